@@ -1,0 +1,44 @@
+#include "ffgl/screen_quad.h"
+
+#include "ffgl/scoped_bindings.h"
+#include "gpu/gl.h"
+
+namespace {
+// x, y, u, v per vertex; unflipped: v = 0 at the bottom.
+const float kQuadVertices[6 * 4] = {
+    -1.f, -1.f, 0.f, 0.f,   1.f, -1.f, 1.f, 0.f,   1.f, 1.f, 1.f, 1.f,
+    -1.f, -1.f, 0.f, 0.f,   1.f,  1.f, 1.f, 1.f,  -1.f, 1.f, 0.f, 1.f,
+};
+}
+
+bool ScreenQuad::Initialise() {
+    Release();
+    glGenVertexArrays(1, &vao_);
+    glGenBuffers(1, &vbo_);
+    if (vao_ == 0 || vbo_ == 0) {
+        Release();
+        return false;
+    }
+    ScopedVAOBinding vaoBinding(vao_);
+    ScopedBufferBinding bufferBinding(GL_ARRAY_BUFFER, vbo_);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(kQuadVertices), kQuadVertices, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float),
+                          reinterpret_cast<const void*>(2 * sizeof(float)));
+    return true;
+}
+
+void ScreenQuad::Draw() const {
+    if (vao_ == 0) return;
+    ScopedVAOBinding vaoBinding(vao_);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+}
+
+void ScreenQuad::Release() {
+    if (vbo_ != 0) glDeleteBuffers(1, &vbo_);
+    if (vao_ != 0) glDeleteVertexArrays(1, &vao_);
+    vbo_ = 0;
+    vao_ = 0;
+}

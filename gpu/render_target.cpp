@@ -1,0 +1,122 @@
+#include "gpu/render_target.h"
+
+#include "gpu/gl.h"
+#include "gpu/pass_counter.h"
+
+namespace {
+const GLenum kDrawBuffers[4] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2,
+                                GL_COLOR_ATTACHMENT3};
+}
+
+bool RenderTarget::Create(int32_t w, int32_t h, uint32_t internalFormat, bool linear, int32_t attachments,
+                          uint32_t depthRenderbuffer) {
+    Destroy();
+    if (w <= 0 || h <= 0 || attachments < 1 || attachments > 4) return false;
+    const GLint filter = linear ? GL_LINEAR : GL_NEAREST;
+    GLint previousTexture = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture);
+    for (int i = 0; i < attachments; ++i) {
+        glGenTextures(1, &textures[i]);
+        if (textures[i] == 0) {
+            glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previousTexture));
+            Destroy();
+            return false;
+        }
+        glBindTexture(GL_TEXTURE_2D, textures[i]);
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), w, h, 0, GL_RGBA, GL_FLOAT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previousTexture));
+
+    glGenFramebuffers(1, &framebuffer);
+    if (framebuffer == 0) {
+        Destroy();
+        return false;
+    }
+    GLint previousFramebuffer = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    for (int i = 0; i < attachments; ++i)
+        glFramebufferTexture2D(GL_FRAMEBUFFER, kDrawBuffers[i], GL_TEXTURE_2D, textures[i], 0);
+    glDrawBuffers(attachments, kDrawBuffers);
+    if (depthRenderbuffer != 0)
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRenderbuffer);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (complete) {
+        const GLfloat zero[4] = {0.f, 0.f, 0.f, 0.f};
+        for (int i = 0; i < attachments; ++i) glClearBufferfv(GL_COLOR, i, zero);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer));
+    if (!complete) {
+        Destroy();
+        return false;
+    }
+    width = w;
+    height = h;
+    count = attachments;
+    return true;
+}
+
+void RenderTarget::Destroy() {
+    if (framebuffer != 0) glDeleteFramebuffers(1, &framebuffer);
+    for (uint32_t& texture : textures) {
+        if (texture != 0) glDeleteTextures(1, &texture);
+        texture = 0;
+    }
+    framebuffer = 0;
+    width = 0;
+    height = 0;
+    count = 0;
+}
+
+bool RenderTarget::CopyTo(const RenderTarget& destination) const {
+    if (!Exists() || !destination.Exists()) return false;
+    if (width != destination.width || height != destination.height || count != destination.count) return false;
+    GLint readBinding = 0, drawBinding = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readBinding);
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &drawBinding);
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    GLuint temporary[2] = {0, 0};
+    glGenFramebuffers(2, temporary);
+    for (int i = 0; i < count; ++i) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, temporary[0]);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textures[i], 0);
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, temporary[1]);
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, destination.textures[i], 0);
+        glDrawBuffer(GL_COLOR_ATTACHMENT0);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        PassCounter += 1;
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readBinding));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawBinding));
+    glDeleteFramebuffers(2, temporary);
+    if (scissor) glEnable(GL_SCISSOR_TEST);
+    return true;
+}
+
+SavedTarget SavedTarget::Current() {
+    SavedTarget saved;
+    GLint binding = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &binding);
+    saved.framebuffer = static_cast<uint32_t>(binding);
+    glGetIntegerv(GL_VIEWPORT, saved.viewport);
+    return saved;
+}
+
+void SavedTarget::Restore() const {
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+}
+
+void UnbindTextureUnits(int n) {
+    for (int unit = n - 1; unit >= 0; --unit) {
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    glActiveTexture(GL_TEXTURE0);
+}

@@ -1,0 +1,35 @@
+// A framebuffer with one to four colour textures of equal size and format.
+// Always made from nothing (contents zero), remade rather than resized.
+#pragma once
+#include <cstdint>
+
+struct RenderTarget {
+    uint32_t framebuffer = 0;
+    uint32_t textures[4] = {0, 0, 0, 0};
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t count = 0;
+
+    // internalFormat is GL_RGBA32F or GL_RGBA16F in practice. depthRenderbuffer
+    // 0 means none; the caller owns it.
+    bool Create(int32_t w, int32_t h, uint32_t internalFormat, bool linear, int32_t attachments,
+                uint32_t depthRenderbuffer = 0);
+    void Destroy();
+    // Copies every attachment texel for texel into the same attachment of a
+    // target of the same shape; raises PassCounter once per attachment.
+    bool CopyTo(const RenderTarget& destination) const;
+    bool Exists() const { return framebuffer != 0; }
+    uint32_t Texture(int i = 0) const { return textures[i]; }
+};
+
+// The framebuffer binding and viewport in force before a sequence of passes.
+struct SavedTarget {
+    uint32_t framebuffer = 0;
+    int32_t viewport[4] = {0, 0, 0, 0};
+
+    static SavedTarget Current();
+    void Restore() const;
+};
+
+// For units n-1 down to 0 binds texture 0; ends with unit 0 active.
+void UnbindTextureUnits(int n);

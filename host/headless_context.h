@@ -1,0 +1,26 @@
+// A GL context with no window, made current on the calling thread: Mesa's
+// surfaceless EGL platform, which works on machines without display or GPU.
+// Used by the command-line host and by the tests.
+#pragma once
+#include <string>
+
+class HeadlessContext {
+public:
+    HeadlessContext() = default;
+    HeadlessContext(const HeadlessContext&) = delete;
+    HeadlessContext& operator=(const HeadlessContext&) = delete;
+    ~HeadlessContext() { Destroy(); }
+
+    // Core-profile context of at least the given version, made current.
+    bool Create(int major = 4, int minor = 1);
+    bool MakeCurrent() const;
+    static void ReleaseCurrent();
+    void Destroy();
+    void* Handle() const { return context_; }
+    const std::string& Error() const { return error_; }
+
+private:
+    void* display_ = nullptr;
+    void* context_ = nullptr;
+    std::string error_;
+};

@@ -1,0 +1,34 @@
+// One row of a network's layer table: 25 little-endian 32-bit integers
+// (100 bytes), exactly as stored in the converted model data.
+#pragma once
+#include <cstdint>
+
+struct LayerRecord {
+    int32_t type;    // 0 conv, 1 separable block, 2 depthwise, 3 row sum, 4 pooled dense, 5 scale-add, 6 transposed 2x2
+    int32_t in;      // -1 network input, else an earlier layer
+    int32_t res;     // -2 none, -1 network input, else a layer
+    int32_t pool;    // residual max-pooled 2x2
+    int32_t K;       // kernel size; columns summed for a row sum
+    int32_t stride;
+    int32_t padT;
+    int32_t padL;
+    int32_t Cin;
+    int32_t Cout;
+    int32_t ResC;    // residual channels; reaches output slices below ceil(ResC / 4)
+    int32_t OutH;
+    int32_t OutW;
+    int32_t ActT;    // 0 none, 1 ReLU, 2 PReLU, 3 hard-swish, 4 sigmoid
+    int32_t Base;
+    int32_t Bias;
+    int32_t Base2;
+    int32_t Bias2;
+    int32_t Alpha;
+    int32_t Sc;      // 1 + layer whose 1x1 output scales the input per channel; 0 none
+    int32_t Up;      // input upsampled 2x bilinearly first
+    int32_t Post;    // activation before the residual is added
+    int32_t Rsc;     // 1 + layer whose output scales the residual; 0 none
+    int32_t Mid;     // hidden channels of a two-step pooled dense layer
+    int32_t Act2T;   // activation of the second dense step
+};
+
+static_assert(sizeof(LayerRecord) == 100, "a layer record is 25 int32 values");
