@@ -1,0 +1,45 @@
+#include "face/face_tables.h"
+
+#include "gpu/gl.h"
+
+bool FaceTables::Create() {
+    Destroy();
+    bool ok = track.Create(TrackCol::kWidth, kFaceSlots, GL_RGBA32F, false, 1) &&
+              poseRaw.Create(PoseRawCol::kWidth, kFaceSlots, GL_RGBA32F, false, 2);
+    for (int i = 0; i < 2 && ok; ++i) {
+        ok = pose[i].Create(PoseCol::kWidth, kFaceSlots, GL_RGBA32F, false, 1) &&
+             face[i].Create(FaceCol::kWidth, kFaceSlots, GL_RGBA32F, false, 1) &&
+             landmarks[i].Create(kLandmarkCount, kFaceSlots, GL_RGBA32F, false, LmAttachment::kCount);
+    }
+    if (!ok) Destroy();
+    return ok;
+}
+
+void FaceTables::Destroy() {
+    track.Destroy();
+    poseRaw.Destroy();
+    for (int i = 0; i < 2; ++i) {
+        pose[i].Destroy();
+        face[i].Destroy();
+        landmarks[i].Destroy();
+    }
+    current = 0;
+}
+
+void FaceTables::ClearStateCopies() {
+    for (int i = 0; i < 2; ++i) {
+        ClearTarget(face[i]);
+        ClearTarget(landmarks[i]);
+        ClearTarget(pose[i]);
+    }
+}
+
+void ClearTarget(const RenderTarget& target) {
+    if (!target.Exists()) return;
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    const GLfloat zero[4] = {0.f, 0.f, 0.f, 0.f};
+    for (int i = 0; i < target.count; ++i) glClearBufferfv(GL_COLOR, i, zero);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+}
