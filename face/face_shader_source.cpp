@@ -1,0 +1,14 @@
+#include "face/face_frame.h"
+
+#include "glsl_sources.h"
+
+std::string FaceVertexSource() { return glsl::gpu_screen_quad_vertex; }
+
+std::string FaceFragmentSource(std::initializer_list<const char*> pieces) {
+    std::string source = glsl::face_picture_prelude;
+    for (const char* piece : pieces) {
+        source += '\n';
+        source += piece;
+    }
+    return source;
+}
