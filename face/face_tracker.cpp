@@ -31,6 +31,7 @@ void FaceTracker::FacePasses(bool measured) {
 
 void FaceTracker::Run(uint32_t host, const float maxUV[2], int32_t width, int32_t height,
                       const FaceSettings& settings, bool reset) {
+    faceRows_ = 0;
     if (!ready_ || host == 0 || width < 1 || height < 1) return;
     // 1. Networks sized for this face limit and tile count.
     settings_ = settings;
@@ -183,6 +184,7 @@ void FaceTracker::Run(uint32_t host, const float maxUV[2], int32_t width, int32_
 
     // 14. Probe frames: a cheap detector run spread over two frames; no face pass.
     if (probeMode) {
+        faceRows_ = 0;
         tables_.Flip();
         hasState_ = true;
         const int32_t layers = detector_.LayerCount();
@@ -235,6 +237,7 @@ void FaceTracker::Run(uint32_t host, const float maxUV[2], int32_t width, int32_
         RunMesh();
     }
     FacePasses(!hold);
+    faceRows_ = detRan ? rows_ : std::min(rows_, lastActiveSlot_ + 1);
     if (faceFence_ == nullptr) IssueFaceReadback();
     hasState_ = true;
     lastFps_ = fps;
@@ -271,6 +274,7 @@ bool FaceTracker::Adopt(const FaceTracker& other) {
     faceCount_ = other.faceCount_;
     lastActiveSlot_ = other.lastActiveSlot_;
     rows_ = other.rows_;
+    faceRows_ = other.faceRows_;
     lost_ = other.lost_;
     lastFps_ = other.lastFps_;
     frameCounter_ = other.frameCounter_;

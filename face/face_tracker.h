@@ -74,6 +74,10 @@ public:
     uint32_t ContentTexture() const { return content_.Texture(); }
     int32_t FaceCount() const { return faceCount_; }
     int32_t Rows() const { return rows_; }
+    // Face rows the beauty passes need this frame: 0 on frames without face
+    // passes or without a known face, else the rows up to the last active slot
+    // (all processed rows on a frame that applied new detections).
+    int32_t FaceRows() const { return faceRows_; }
     int32_t FrameCounter() const { return frameCounter_; }
     int32_t ContentBoxFrame() const { return contentBoxFrame_; }
     int32_t StillCount() const { return change_.StillReadings(); }
@@ -157,6 +161,7 @@ private:
     int32_t faceCount_ = 0;
     int32_t lastActiveSlot_ = -1;
     int32_t rows_ = 1;
+    int32_t faceRows_ = 0;
     bool allStill_ = false;
     bool allSteady_ = false;
     bool heldLast_ = false;
