@@ -74,14 +74,15 @@ bool ResolveSetting(const PluginClient& plugin, const std::string& text, ParamSe
             return true;
         }
     }
-    if (!ParseNumber(valueText, &setting->value)) {
-        *error = "value of '" + name + "' is not a number: '" + valueText + "'";
-        return false;
-    }
+    bool number = ParseNumber(valueText, &setting->value);
     if (param.type == FF_TYPE_OPTION) {
         for (float option : param.elementValues)
-            if (option == setting->value) return true;
+            if (number && option == setting->value) return true;
         *error = "'" + valueText + "' is not an option of '" + name + "' (velvora params lists them)";
+        return false;
+    }
+    if (!number) {
+        *error = "value of '" + name + "' is not a number: '" + valueText + "'";
         return false;
     }
     return true;

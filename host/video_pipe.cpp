@@ -42,7 +42,7 @@ bool ProbeVideo(const std::string& path, VideoInfo* info, std::string* error) {
         return false;
     }
     ChildProcess probe;
-    if (!probe.Start({"ffprobe", "-nostdin", "-v", "error", "-select_streams", "v:0", "-show_entries",
+    if (!probe.Start({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
                       "stream=width,height,r_frame_rate,avg_frame_rate,nb_frames,duration:"
                       "stream_side_data=rotation:stream_tags=rotate:format=duration",
                       "-of", "default=noprint_wrappers=1", path},
@@ -105,9 +105,13 @@ int VideoReader::Read(Picture* frame, std::string* error) {
     if (frame->width != info_.width || frame->height != info_.height) frame->Resize(info_.width, info_.height);
     size_t got = decoder_.Read(frame->rgba.data(), frame->rgba.size());
     if (got == frame->rgba.size()) return 1;
+    // ffmpeg conceals damaged and truncated streams and still exits with 0; at
+    // our log level every line it printed is an error, so any line is a fault.
     int status = decoder_.Wait();
-    if (got == 0 && status == 0) return 0;
-    *error = "'" + path_ + "' cannot be decoded: " + Reason(decoder_, "the video stream ends in the middle of a frame");
+    std::string complaint = decoder_.LastErrorLine();
+    if (got == 0 && status == 0 && complaint.empty()) return 0;
+    *error = "'" + path_ + "' is a corrupt video: " +
+             (complaint.empty() ? std::string("the stream ends in the middle of a frame") : complaint);
     return -1;
 }
 
