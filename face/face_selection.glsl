@@ -26,13 +26,13 @@ void main()
 {
 	int t = int(gl_FragCoord.x);
 	int b = int(gl_FragCoord.y);
-	bool active[8];
+	bool isActive[8];
 	bool weak[8];
 	bool fresh[8];
 	vec4 crop[8];
 	for (int s = 0; s < 8; ++s) {
-		active[s] = Reset == 0 && s < MaxFaces && texelFetch(FacePrev, ivec2(1, s), 0).x > 0.5;
-		weak[s] = active[s] && texelFetch(FacePrev, ivec2(5, s), 0).w > 0.5;
+		isActive[s] = Reset == 0 && s < MaxFaces && texelFetch(FacePrev, ivec2(1, s), 0).x > 0.5;
+		weak[s] = isActive[s] && texelFetch(FacePrev, ivec2(5, s), 0).w > 0.5;
 		fresh[s] = false;
 		crop[s] = texelFetch(FacePrev, ivec2(0, s), 0);
 	}
@@ -44,7 +44,7 @@ void main()
 			vec4 candCrop = vec4(cand.yz, 1.5 * cand.w, atan(eyes.w - eyes.y, eyes.z - eyes.x));
 			bool taken = false;
 			for (int s = 0; s < 8; ++s) {
-				if (!active[s] || Overlap(cand.yzw, vec3(crop[s].xy, crop[s].z / 1.5)) <= kTaken) continue;
+				if (!isActive[s] || Overlap(cand.yzw, vec3(crop[s].xy, crop[s].z / 1.5)) <= kTaken) continue;
 				taken = true;
 				if (weak[s]) {
 					crop[s] = candCrop;
@@ -53,8 +53,8 @@ void main()
 			}
 			if (taken) continue;
 			for (int s = 0; s < 8; ++s) {
-				if (s < MaxFaces && !active[s]) {
-					active[s] = true;
+				if (s < MaxFaces && !isActive[s]) {
+					isActive[s] = true;
 					fresh[s] = true;
 					crop[s] = candCrop;
 					break;
@@ -62,7 +62,7 @@ void main()
 			}
 		}
 	}
-	if (!active[b]) {
+	if (!isActive[b]) {
 		o = vec4(0.0);
 	} else if (t == 0) {
 		o = crop[b];

@@ -88,6 +88,11 @@ public:
     int32_t ProbeState() const { return probeState_; }
     int32_t DetectorRows() const { return detectorRows_; }
     int32_t MeshRows() const { return meshRows_; }
+    // Inner tables and networks, for diagnostics and tests.
+    uint32_t TrackTexture() const { return tables_.track.Texture(); }
+    uint32_t CandidatesTexture(int32_t i) const { return candidates_.Texture(i); }
+    const GpuNet& MeshNet() const { return mesh_; }
+    const GpuNet& DetectorNet() const { return detector_; }
     // Last consumed read-back (for diagnostics).
     const FaceReadback& LastReadback() const { return lastReadback_; }
 
