@@ -74,9 +74,11 @@ public:
         tracker.Release();
         frame.Release();
     }
-    // Uploads the picture (remaking the host texture on a size change) and runs one frame.
+    // Uploads the picture and runs one frame; a new picture size restarts the
+    // face AI, as the frame driver does.
     void Run(const Picture& picture, bool reset = false) {
         if (picture.width != width_ || picture.height != height_) {
+            reset = true;
             frame.Release();
             frame.Create(picture.width, picture.height);
             width_ = picture.width;
@@ -94,3 +96,41 @@ public:
 private:
     int width_ = 0, height_ = 0;
 };
+
+// An RGBA32F data texture (nearest, clamped) from width x height texels.
+inline uint32_t MakeDataTexture(int width, int height, const std::vector<float>& texels) {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width, height, 0, GL_RGBA, GL_FLOAT, texels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return texture;
+}
+
+// A picture of one flat colour.
+inline Picture FlatPicture(int width, int height, uint8_t r, uint8_t g, uint8_t b) {
+    Picture picture;
+    picture.Resize(width, height);
+    for (size_t i = 0; i < picture.rgba.size(); i += 4) {
+        picture.rgba[i] = r;
+        picture.rgba[i + 1] = g;
+        picture.rgba[i + 2] = b;
+        picture.rgba[i + 3] = 255;
+    }
+    return picture;
+}
+
+// Copies `part` into `picture` with its top-left corner at (x, y), clipped.
+inline void Paste(Picture& picture, const Picture& part, int x, int y) {
+    for (int j = 0; j < part.height; ++j) {
+        if (y + j < 0 || y + j >= picture.height) continue;
+        for (int i = 0; i < part.width; ++i) {
+            if (x + i < 0 || x + i >= picture.width) continue;
+            for (int c = 0; c < 4; ++c) picture.Row(y + j)[4 * (x + i) + c] = part.Row(j)[4 * i + c];
+        }
+    }
+}
