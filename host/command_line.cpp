@@ -9,6 +9,7 @@
 const char* UsageText() {
     return "usage: velvora run INPUT OUTPUT [--set \"Name=value\"]... [--plugin PATH] [--side-by-side] [--frames N]\n"
            "       velvora params [--plugin PATH]\n"
+           "       velvora faces INPUT [--json FILE] [--set \"Name=value\"]... [--frames N]\n"
            "INPUT and OUTPUT are both pictures (.png, .jpg, .jpeg) or both videos (anything ffmpeg reads and writes).\n";
 }
 
@@ -27,7 +28,8 @@ bool ParseCommandLine(int argc, char** argv, CommandLine* line, std::string* err
         return false;
     }
     line->command = argv[1];
-    if (line->command != "run" && line->command != "params") {
+    const bool runs = line->command == "run" || line->command == "faces";
+    if (!runs && line->command != "params") {
         *error = "unknown command '" + line->command + "'";
         return false;
     }
@@ -44,13 +46,13 @@ bool ParseCommandLine(int argc, char** argv, CommandLine* line, std::string* err
         };
         if (arg == "--plugin") {
             if (!value(&line->plugin)) return false;
-        } else if (arg == "--set" && line->command == "run") {
+        } else if (arg == "--set" && runs) {
             std::string setting;
             if (!value(&setting)) return false;
             line->settings.push_back(setting);
         } else if (arg == "--side-by-side" && line->command == "run") {
             line->sideBySide = true;
-        } else if (arg == "--frames" && line->command == "run") {
+        } else if (arg == "--frames" && runs) {
             std::string count;
             if (!value(&count)) return false;
             char* end = nullptr;
@@ -61,6 +63,8 @@ bool ParseCommandLine(int argc, char** argv, CommandLine* line, std::string* err
                 return false;
             }
             line->frames = static_cast<int>(frames);
+        } else if (arg == "--json" && line->command == "faces") {
+            if (!value(&line->json)) return false;
         } else if (arg.size() > 1 && arg[0] == '-') {
             *error = "unknown option '" + arg + "' for " + line->command;
             return false;
@@ -68,11 +72,14 @@ bool ParseCommandLine(int argc, char** argv, CommandLine* line, std::string* err
             positional.push_back(arg);
         }
     }
-    size_t wanted = line->command == "run" ? 2 : 0;
+    size_t wanted = line->command == "run" ? 2 : (line->command == "faces" ? 1 : 0);
     if (positional.size() != wanted) {
-        *error = line->command == "run" ? "run needs INPUT and OUTPUT" : "params takes no file names";
+        *error = line->command == "run"     ? "run needs INPUT and OUTPUT"
+                 : line->command == "faces" ? "faces needs one INPUT"
+                                            : "params takes no file names";
         return false;
     }
+    if (wanted == 1) line->input = positional[0];
     if (wanted == 2) {
         line->input = positional[0];
         line->output = positional[1];

@@ -4,9 +4,10 @@
 #include <vector>
 
 struct CommandLine {
-    std::string command;  // "run" or "params"
+    std::string command;  // "run", "params" or "faces"
     std::string input;
     std::string output;
+    std::string json;  // faces: where to write the per-frame face tables
     std::string plugin;  // empty: Velvora.so next to the executable
     std::vector<std::string> settings;  // "Name=value", in order
     bool sideBySide = false;

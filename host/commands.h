@@ -8,6 +8,7 @@ constexpr int kExitBadInput = 2;
 
 int RunCommand(const CommandLine& line);
 int ParamsCommand(const CommandLine& line);
+int FacesCommand(const CommandLine& line);
 
 // The one error line every failure prints.
 void PrintError(const std::string& message);

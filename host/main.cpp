@@ -21,5 +21,6 @@ int main(int argc, char** argv) {
         PrintError(error + " (velvora --help shows the usage)");
         return kExitBadInput;
     }
+    if (line.command == "faces") return FacesCommand(line);
     return line.command == "run" ? RunCommand(line) : ParamsCommand(line);
 }

@@ -83,13 +83,24 @@ bool PluginClient::Load(const std::string& path) {
         error_ = "cannot load plugin " + path + ": " + (reason ? reason : "unknown reason");
         return false;
     }
-    main_ = reinterpret_cast<FFMainFunction>(dlsym(library_, "plugMain"));
-    if (main_ == nullptr) {
+    auto main = reinterpret_cast<FFMainFunction>(dlsym(library_, "plugMain"));
+    if (main == nullptr) {
         Fail("plugin " + path + " has no plugMain");
         return false;
     }
     // Optional in the standard: a plugin without it simply logs nothing.
     auto setLog = reinterpret_cast<FFSetLogCallbackFunction>(dlsym(library_, "SetLogCallback"));
+    return Start(main, setLog, path);
+}
+
+bool PluginClient::LoadLinked(FFMainFunction main, FFSetLogCallbackFunction setLog) {
+    Unload();
+    error_.clear();
+    return Start(main, setLog, "(linked)");
+}
+
+bool PluginClient::Start(FFMainFunction main, FFSetLogCallbackFunction setLog, const std::string& path) {
+    main_ = main;
     if (setLog != nullptr) setLog(&ReceiveLogLine);
 
     FFMixed info = Call(FF_GET_INFO, FFUInt32{0});

@@ -31,6 +31,8 @@ public:
     // dlopen, entry points, log callback, FF_INITIALISE_V2, info and the
     // parameter table. False leaves the client unloaded, with Error() set.
     bool Load(const std::string& path);
+    // The same through entry points linked into this program (no dlopen).
+    bool LoadLinked(FFMainFunction main, FFSetLogCallbackFunction setLog);
     // FF_DEINITIALISE and dlclose. Instances must be gone.
     void Unload();
     bool Loaded() const { return main_ != nullptr; }
@@ -68,6 +70,7 @@ public:
     static void EchoLog(bool echo);
 
 private:
+    bool Start(FFMainFunction main, FFSetLogCallbackFunction setLog, const std::string& path);
     bool ReadParams();
     std::string ReadString(FFUInt32 code, FFUInt32 index) const;
     void Fail(const std::string& message);
