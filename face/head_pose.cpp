@@ -1,0 +1,103 @@
+#include "face/head_pose.h"
+
+#include <cmath>
+
+#include "face/row_pass.h"
+#include "ffgl/scoped_bindings.h"
+#include "glsl_sources.h"
+#include "gpu/gl.h"
+
+PoseFilterGains PoseFilterGainsFor(float fps, float smoothing) {
+    float base = 0.4f + 0.4f * (smoothing - 0.25f) / 0.75f;
+    if (smoothing < 0.25f) base = 0.4f;
+    if (smoothing > 1.f) base = 0.8f;
+    const float e = fps < 10.f ? 3.f : 30.f / fps;
+    PoseFilterGains gains;
+    gains.a0 = 1.f - std::pow(base, e);
+    gains.b0 = 0.64f * gains.a0 * gains.a0;
+    gains.damp = std::pow(0.82f, e);
+    gains.adapt = 8.f;
+    return gains;
+}
+
+bool HeadPose::Setup() {
+    Release();
+    const bool ok =
+        fit_.Build(FaceVertexSource(), FaceFragmentSource({glsl::face_mesh_decode, glsl::face_rotation,
+                                                           glsl::face_face_speed, glsl::face_pose_fit})) &&
+        filter_.Build(FaceVertexSource(), FaceFragmentSource({glsl::face_mesh_decode, glsl::face_rotation,
+                                                              glsl::face_pose_rows, glsl::face_pose_filter}));
+    if (!ok) Release();
+    return ok;
+}
+
+void HeadPose::Release() {
+    fit_.Release();
+    filter_.Release();
+}
+
+bool HeadPose::Fit(const FaceFrame& frame) const {
+    if (!Ready() || frame.tables == nullptr || frame.quad == nullptr || !frame.tables->Exists()) return false;
+    const FaceTables& tables = *frame.tables;
+    const CanonicalFace& canon = frame.canonical != nullptr ? *frame.canonical : CanonicalFace::Get();
+    ScopedShaderBinding shader(fit_.Id());
+    const uint32_t units[7] = {frame.host,
+                               frame.meshLm,
+                               frame.meshFlag,
+                               tables.track.Texture(),
+                               frame.canon,
+                               tables.LandmarksPrevious().Texture(LmAttachment::kLm),
+                               tables.FacePrevious().Texture()};
+    BindTextureUnits(units, 7);
+    glUniform1i(fit_.UniformLocation("Host"), 0);
+    glUniform1i(fit_.UniformLocation("MeshLm"), 1);
+    glUniform1i(fit_.UniformLocation("MeshFlag"), 2);
+    glUniform1i(fit_.UniformLocation("Track"), 3);
+    glUniform1i(fit_.UniformLocation("Canon"), 4);
+    glUniform1i(fit_.UniformLocation("LmPrev"), 5);
+    glUniform1i(fit_.UniformLocation("FacePrev"), 6);
+    glUniform2f(fit_.UniformLocation("MaxUV"), frame.maxUV[0], frame.maxUV[1]);
+    glUniform2f(fit_.UniformLocation("ImgSize"), frame.imgSize[0], frame.imgSize[1]);
+    glUniform1iv(fit_.UniformLocation("Stable"), kStablePointCount, kStablePoints);
+    glUniform3f(fit_.UniformLocation("CanonMean"), canon.mean.x, canon.mean.y, canon.mean.z);
+    glUniform1f(fit_.UniformLocation("CanonVar"), canon.variance);
+    glUniform1f(fit_.UniformLocation("PresenceThr"), frame.presenceThr);
+    DrawRowPass(tables.poseRaw, PoseRawCol::kWidth, frame.rows, *frame.quad);
+    UnbindTextureUnits(7);
+    return true;
+}
+
+bool HeadPose::Filter(const FaceFrame& frame) const {
+    if (!Ready() || frame.tables == nullptr || frame.quad == nullptr || !frame.tables->Exists()) return false;
+    const FaceTables& tables = *frame.tables;
+    const CanonicalFace& canon = frame.canonical != nullptr ? *frame.canonical : CanonicalFace::Get();
+    const PoseFilterGains gains = PoseFilterGainsFor(frame.fps, frame.smoothing);
+    ScopedShaderBinding shader(filter_.Id());
+    const uint32_t units[7] = {frame.host,
+                               frame.meshLm,
+                               frame.meshFlag,
+                               tables.track.Texture(),
+                               tables.poseRaw.Texture(0),
+                               tables.PosePrevious().Texture(),
+                               frame.dup};
+    BindTextureUnits(units, 7);
+    glUniform1i(filter_.UniformLocation("Host"), 0);
+    glUniform1i(filter_.UniformLocation("MeshLm"), 1);
+    glUniform1i(filter_.UniformLocation("MeshFlag"), 2);
+    glUniform1i(filter_.UniformLocation("Track"), 3);
+    glUniform1i(filter_.UniformLocation("PoseRaw"), 4);
+    glUniform1i(filter_.UniformLocation("Prev"), 5);
+    glUniform1i(filter_.UniformLocation("Dup"), 6);
+    glUniform2f(filter_.UniformLocation("MaxUV"), frame.maxUV[0], frame.maxUV[1]);
+    glUniform2f(filter_.UniformLocation("ImgSize"), frame.imgSize[0], frame.imgSize[1]);
+    glUniform1i(filter_.UniformLocation("Hold"), frame.hold ? 1 : 0);
+    glUniform1i(filter_.UniformLocation("HoldMove"), frame.holdMove ? 1 : 0);
+    glUniform1f(filter_.UniformLocation("A0"), gains.a0);
+    glUniform1f(filter_.UniformLocation("B0"), gains.b0);
+    glUniform1f(filter_.UniformLocation("Adapt"), gains.adapt);
+    glUniform1f(filter_.UniformLocation("Damp"), gains.damp);
+    glUniform1f(filter_.UniformLocation("CanonEye"), canon.eyeDistance);
+    DrawRowPass(tables.PoseCurrent(), PoseCol::kWidth, frame.rows, *frame.quad);
+    UnbindTextureUnits(7);
+    return true;
+}
