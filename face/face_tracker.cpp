@@ -18,15 +18,10 @@ int32_t FaceTracker::SearchSignature() const {
 }
 
 void FaceTracker::FacePasses(bool measured) {
-#ifdef VELVORA_HEAD_POSE
     if (measured) headPose_.Fit(frame_);
     headPose_.Filter(frame_);
-#endif
-#ifdef VELVORA_LANDMARK_TRACKING
     landmarkTracking_.Landmarks(frame_);
     landmarkTracking_.FaceState(frame_);
-#endif
-    (void)measured;
 }
 
 void FaceTracker::Run(uint32_t host, const float maxUV[2], int32_t width, int32_t height,
@@ -54,7 +49,7 @@ void FaceTracker::Run(uint32_t host, const float maxUV[2], int32_t width, int32_
     frame_.canon = canon_;
     frame_.fps = settings.fps;
     frame_.smoothing = settings.smoothing;
-    frame_.deadBand = std::getenv("VLV_NODB") != nullptr ? 0.f : 1.f;
+    frame_.deadBand = CropDeadBand();
     frame_.canonical = &CanonicalFace::Get();
     frame_.quad = &quad_;
 

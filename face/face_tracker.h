@@ -9,20 +9,14 @@
 #include "face/face_frame.h"
 #include "face/face_settings.h"
 #include "face/face_tables.h"
+#include "face/head_pose.h"
+#include "face/landmark_tracking.h"
 #include "face/picture_change.h"
 #include "ffgl/screen_quad.h"
 #include "gpu/render_target.h"
 #include "gpu/shader_program.h"
 #include "net/gpu_net.h"
 
-#if __has_include("face/head_pose.h")
-#include "face/head_pose.h"
-#define VELVORA_HEAD_POSE 1
-#endif
-#if __has_include("face/landmark_tracking.h")
-#include "face/landmark_tracking.h"
-#define VELVORA_LANDMARK_TRACKING 1
-#endif
 
 // The 656-byte record read back after each frame: per slot b, face table
 // columns 1..5 (20 floats), then the "Hist" texel.
@@ -155,12 +149,8 @@ private:
     int32_t detectorRows_ = 0;
     int32_t meshRows_ = 0;
 
-#ifdef VELVORA_HEAD_POSE
     HeadPose headPose_;
-#endif
-#ifdef VELVORA_LANDMARK_TRACKING
     LandmarkTracking landmarkTracking_;
-#endif
 
     // Driver state.
     int32_t faceCount_ = 0;

@@ -33,12 +33,8 @@ bool FaceTracker::Setup() {
               suppressionProgram_.Build(vertex, FaceFragmentSource({glsl::face_detector_suppression})) &&
               selectionProgram_.Build(vertex, FaceFragmentSource({glsl::face_face_selection})) &&
               cropProgram_.Build(vertex, FaceFragmentSource({glsl::face_face_crop}));
-#ifdef VELVORA_LANDMARK_TRACKING
     ok = ok && landmarkTracking_.Setup();
-#endif
-#ifdef VELVORA_HEAD_POSE
     ok = ok && headPose_.Setup();
-#endif
     ok = ok && quad_.Initialise();
     ok = ok && cells_.Create(32, 32, GL_RGBA32F, false, 1) && content_.Create(1, 1, GL_RGBA32F, false, 1) &&
          candidates_.Create(8, 1, GL_RGBA32F, false, 2) && tables_.Create() && change_.Setup();
@@ -86,12 +82,8 @@ void FaceTracker::Release() {
     suppressionProgram_.Release();
     selectionProgram_.Release();
     cropProgram_.Release();
-#ifdef VELVORA_LANDMARK_TRACKING
     landmarkTracking_.Release();
-#endif
-#ifdef VELVORA_HEAD_POSE
     headPose_.Release();
-#endif
     quad_.Release();
     if (faceBuffer_ != 0) glDeleteBuffers(1, &faceBuffer_);
     if (probeBuffer_ != 0) glDeleteBuffers(1, &probeBuffer_);
