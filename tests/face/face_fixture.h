@@ -134,3 +134,75 @@ inline void Paste(Picture& picture, const Picture& part, int x, int y) {
         }
     }
 }
+
+// A similarity transform of picture points: p' = s * Rot(angle) * (p - centre) + centre + shift.
+struct Motion {
+    float scale = 1.f, angle = 0.f, cx = 0.f, cy = 0.f, dx = 0.f, dy = 0.f;
+    void Apply(float x, float y, float* ox, float* oy) const {
+        const float c = std::cos(angle), s = std::sin(angle);
+        const float u = x - cx, v = y - cy;
+        *ox = scale * (c * u - s * v) + cx + dx;
+        *oy = scale * (s * u + c * v) + cy + dy;
+    }
+};
+
+// The source picture moved by `motion` into a width x height frame (outside:
+// the edge repeated), plus Gaussian noise of `sigma` (0..255 units) from `seed`.
+inline Picture Moved(const Picture& source, int width, int height, const Motion& motion, float sigma,
+                     uint32_t seed) {
+    Picture out;
+    out.Resize(width, height);
+    const float c = std::cos(-motion.angle), s = std::sin(-motion.angle);
+    uint32_t state = seed * 2654435761u + 12345u;
+    auto uniform = [&]() {
+        state = state * 1664525u + 1013904223u;
+        return ((state >> 8) + 0.5f) / 16777216.f;
+    };
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const float u = (x + 0.5f - motion.cx - motion.dx) / motion.scale;
+            const float v = (y + 0.5f - motion.cy - motion.dy) / motion.scale;
+            const float sx = c * u - s * v + motion.cx - 0.5f, sy = s * u + c * v + motion.cy - 0.5f;
+            const int x0 = std::max(0, std::min(source.width - 2, int(std::floor(sx))));
+            const int y0 = std::max(0, std::min(source.height - 2, int(std::floor(sy))));
+            const float fx = std::max(0.f, std::min(1.f, sx - x0)), fy = std::max(0.f, std::min(1.f, sy - y0));
+            float noise = 0.f;
+            if (sigma > 0.f) {  // Box-Muller
+                const float r = std::sqrt(-2.f * std::log(uniform())), t = 6.2831853f * uniform();
+                noise = sigma * r * std::cos(t);
+            }
+            for (int ch = 0; ch < 3; ++ch) {
+                const float a = source.Row(y0)[4 * x0 + ch] * (1 - fx) + source.Row(y0)[4 * x0 + 4 + ch] * fx;
+                const float b = source.Row(y0 + 1)[4 * x0 + ch] * (1 - fx) + source.Row(y0 + 1)[4 * x0 + 4 + ch] * fx;
+                const float value = a * (1 - fy) + b * fy + noise;
+                out.Row(y)[4 * x + ch] = static_cast<uint8_t>(std::max(0.f, std::min(255.f, std::round(value))));
+            }
+            out.Row(y)[4 * x + 3] = 255;
+        }
+    }
+    return out;
+}
+
+// Hand-placed on sample.jpg (512 x 512): outer eye corners, nose tip, chin.
+struct Mark {
+    int index;
+    float x, y;
+};
+constexpr Mark kSampleMarks[4] = {{33, 194.f, 100.f}, {263, 256.f, 103.f}, {1, 224.f, 128.f}, {152, 226.f, 177.f}};
+
+// The current face table and smoothed landmarks of a tracker.
+struct FaceState {
+    std::vector<float> face, lm;
+    explicit FaceState(const FaceTracker& tracker)
+        : face(ReadTextureRGBA(tracker.FaceTexture(), 14, 8)),
+          lm(ReadTextureRGBA(tracker.LandmarkTexture(), 468, 8)) {}
+    const float* Col(int slot, int column) const { return &face[(slot * 14 + column) * 4]; }
+    bool Active(int slot) const { return Col(slot, 1)[0] > 0.5f; }
+    float EndReason(int slot) const { return Active(slot) ? 0.f : Col(slot, 1)[3]; }
+    const float* Lm(int slot, int i) const { return &lm[(slot * 468 + i) * 4]; }
+    int ActiveCount() const {
+        int n = 0;
+        for (int b = 0; b < 8; ++b) n += Active(b) ? 1 : 0;
+        return n;
+    }
+};
