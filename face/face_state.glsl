@@ -97,8 +97,8 @@ float Correlation(float pattern[24])
 			ab += da * db;
 		}
 	}
-	float flat = n * 0.02 * 0.02;
-	if (aa < flat || bb < flat) return 1.0;
+	float flatLimit = n * 0.02 * 0.02;
+	if (aa < flatLimit || bb < flatLimit) return 1.0;
 	return ab / sqrt(aa * bb);
 }
 

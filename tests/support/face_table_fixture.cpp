@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "face/canonical_face.h"
 #include "gpu/gl.h"
+#include "plugin/host_log.h"
 
 void RotationFromVector(const double w[3], double r[3][3]) {
     const double angle = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
@@ -93,6 +95,8 @@ uint32_t MakeTable(int32_t w, int32_t h) {
 
 void FaceTableFixture::SetUp() {
     GlTest::SetUp();
+    // Program build failures reach the test output.
+    SetHostLog([](const char* text) { std::fprintf(stderr, "%s\n", text); });
     ASSERT_TRUE(tables_.Create());
     ASSERT_TRUE(quad_.Initialise());
     canon_ = AcquireCanonTexture();
@@ -108,6 +112,7 @@ void FaceTableFixture::TearDown() {
     const GLuint textures[4] = {meshLm_, meshFlag_, dup_, host_};
     glDeleteTextures(4, textures);
     if (canon_ != 0) ReleaseCanonTexture();
+    SetHostLog(nullptr);
     quad_.Release();
     tables_.Destroy();
     GlTest::TearDown();
