@@ -85,7 +85,8 @@ TEST(ModelData, TablesMatchTheArchitectureAndPackWithoutGaps) {
             std::memcpy(got, &r, sizeof(got));
             std::memcpy(want, &table.rows[static_cast<size_t>(i)], sizeof(want));
             for (int f = 0; f < 25; ++f) {
-                if (f < 14 || f > 18) EXPECT_EQ(got[f], want[f]) << LayerFieldName(f);
+                if (f >= 14 && f <= 18) continue;  // texel indices, checked below
+                EXPECT_EQ(got[f], want[f]) << LayerFieldName(f);
             }
 
             // Sources are earlier layers (or the input); scales are 1 x 1 maps.
