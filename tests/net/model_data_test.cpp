@@ -8,6 +8,9 @@
 #include <cstring>
 #include <string>
 
+#include "gpu/gl.h"
+#include "net/weight_atlas.h"
+#include "tests/support/gl_test.h"
 #include "tools/model_converter.h"
 #include "tools/network_tables.h"
 #include "tools/tflite_model.h"
@@ -153,6 +156,44 @@ TEST(ModelData, MissingChannelsCarryZeroWeights) {
                 for (int32_t oc = r.Cout; oc < sout * 4; ++oc) zero(r.Alpha + oc / 4, oc % 4);
         }
         EXPECT_GT(checked, 0);
+    }
+}
+
+class ModelAtlasTest : public GlTest {};
+
+// The uploaded atlas holds each blob texel i at column i & 1023, row i >> 10:
+// the whole texture read back equals the blob, and the texels on both sides of
+// the first row break are real weights.
+TEST_F(ModelAtlasTest, AtlasTextureHoldsTheBlobRowByRow) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const ModelData& m = c.model();
+        const WeightAtlasSource source{m.blob, m.atlasRows};
+        const GLuint atlas = CreateWeightAtlas(&source);
+        ASSERT_NE(atlas, 0u);
+        std::vector<uint8_t> texels(m.blobBytes + 8, 0xee);
+        GLint previous = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+        glBindTexture(GL_TEXTURE_2D, atlas);
+        GLint width = 0, height = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_HALF_FLOAT, texels.data());
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+        glDeleteTextures(1, &atlas);
+        EXPECT_EQ(width, 1024);
+        EXPECT_EQ(height, c.rows);
+        EXPECT_EQ(std::memcmp(texels.data(), m.blob, m.blobBytes), 0);
+        // Texel 1023 = row 0, column 1023; texel 1024 = row 1, column 0.
+        EXPECT_EQ(std::memcmp(&texels[(0 * 1024 + 1023) * 8], m.blob + 1023 * 8, 8), 0);
+        EXPECT_EQ(std::memcmp(&texels[(1 * 1024 + 0) * 8], m.blob + 1024 * 8, 8), 0);
+        bool weights1023 = false, weights1024 = false;
+        for (int lane = 0; lane < 4; ++lane) {
+            weights1023 = weights1023 || HalfAt(m, 1023, lane) != 0.f;
+            weights1024 = weights1024 || HalfAt(m, 1024, lane) != 0.f;
+        }
+        EXPECT_TRUE(weights1023 && weights1024);
     }
 }
 
