@@ -265,3 +265,38 @@ TEST_F(FaceTrackerTest, ProbeFindsAFaceThatAppearsAndIsDroppedOnASettingsChange)
         EXPECT_EQ(rig.tracker.ProbeState(), 2);  // which finishes on its second frame
     }
 }
+
+TEST_F(FaceTrackerTest, RunRestoresBindingsAndAdoptTakesOverTheFaces) {
+    FaceRig lead, follower;
+    ASSERT_TRUE(lead.Start());
+    ASSERT_TRUE(follower.Start());
+    EXPECT_FALSE(follower.tracker.Adopt(lead.tracker));  // nothing to take over yet
+    follower.Run(sample_);  // the follower shows the same picture
+
+    RenderTarget host;
+    ASSERT_TRUE(host.Create(64, 32, GL_RGBA16F, true, 1));
+    for (int i = 0; i < 6; ++i) {
+        glBindFramebuffer(GL_FRAMEBUFFER, host.framebuffer);
+        glViewport(3, 4, 50, 20);
+        lead.Run(sample_);
+        GLint framebuffer = 0, viewport[4] = {0, 0, 0, 0};
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(static_cast<uint32_t>(framebuffer), host.framebuffer);
+        EXPECT_EQ(viewport[0], 3);
+        EXPECT_EQ(viewport[3], 20);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    host.Destroy();
+
+    ASSERT_TRUE(follower.tracker.Adopt(lead.tracker));
+    EXPECT_EQ(FaceState(follower.tracker).face, FaceState(lead.tracker).face);
+    EXPECT_EQ(FaceState(follower.tracker).lm, FaceState(lead.tracker).lm);
+    EXPECT_EQ(follower.tracker.FaceCount(), 1);
+    // The follower goes on with the same face: one frame older, not new.
+    follower.Run(sample_);
+    FaceState state(follower.tracker);
+    EXPECT_TRUE(state.Active(0));
+    EXPECT_FLOAT_EQ(state.Col(0, 1)[2], 7.f);
+    EXPECT_FLOAT_EQ(state.Col(0, 1)[3], 0.f);
+}
