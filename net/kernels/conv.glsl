@@ -1,7 +1,7 @@
 // K x K convolution over all input slices. An input that is neither upsampled
 // nor scaled is read directly, without the cost of In; 1 x 1 layers get their
 // own copy with constant tap loops. (A software rasteriser runs every branch
-// of an if under a mask, so each extra specialised copy costs all layers.)
+// of an if under a mask, so each extra dedicated copy costs every layer.)
 vec4 PlainTaps(int k, int os, int x, int y, int b)
 {
 	int y0 = y * Stride - PadT;
