@@ -1,5 +1,6 @@
 #include "host/frame_io.h"
 
+#include <cstring>
 #include <vector>
 
 #include "gpu/gl.h"
@@ -75,10 +76,11 @@ bool HostFrame::Upload(const Picture& picture) {
     for (int y = 0; y < height_; ++y) {
         const uint8_t* source = picture.Row(height_ - 1 - y);
         uint8_t* target = rows.data() + static_cast<size_t>(y) * width_ * 4;
+        std::memcpy(target, source, static_cast<size_t>(width_) * 4);
         for (int x = 0; x < width_ * 4; x += 4) {
             unsigned alpha = source[x + 3];
+            if (alpha == 255) continue;  // camera pictures: nothing to premultiply
             for (int c = 0; c < 3; ++c) target[x + c] = static_cast<uint8_t>((source[x + c] * alpha + 127) / 255);
-            target[x + 3] = static_cast<uint8_t>(alpha);
         }
     }
     glBindTexture(GL_TEXTURE_2D, texture_);
@@ -119,13 +121,14 @@ bool HostFrame::ReadOutput(Picture* picture) const {
     for (int y = 0; y < outputHeight_; ++y) {
         const uint8_t* source = rows.data() + static_cast<size_t>(outputHeight_ - 1 - y) * outputWidth_ * 4;
         uint8_t* target = picture->Row(y);
+        std::memcpy(target, source, static_cast<size_t>(outputWidth_) * 4);
         for (int x = 0; x < outputWidth_ * 4; x += 4) {
             unsigned alpha = source[x + 3];
+            if (alpha == 255) continue;
             for (int c = 0; c < 3; ++c) {
                 unsigned value = alpha == 0 ? 0u : (source[x + c] * 255u + alpha / 2) / alpha;
                 target[x + c] = static_cast<uint8_t>(value > 255 ? 255 : value);
             }
-            target[x + 3] = static_cast<uint8_t>(alpha);
         }
     }
     return true;
