@@ -143,9 +143,9 @@ int ChildProcess::Wait() {
     return status_;
 }
 
-std::string ChildProcess::LastErrorLine() const {
-    if (errors_ < 0) return std::string();
+std::string ChildProcess::ErrorText() const {
     std::string text;
+    if (errors_ < 0) return text;
     char buffer[4096];
     off_t offset = 0;
     ssize_t got;
@@ -153,6 +153,11 @@ std::string ChildProcess::LastErrorLine() const {
         text.append(buffer, static_cast<size_t>(got));
         offset += got;
     }
+    return text;
+}
+
+std::string ChildProcess::LastErrorLine() const {
+    std::string text = ErrorText();
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
     size_t start = text.find_last_of("\r\n");
     return start == std::string::npos ? text : text.substr(start + 1);

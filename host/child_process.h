@@ -27,7 +27,9 @@ public:
     std::string ReadAll();
     // Waits for the child; its exit status, or -1 when a signal ended it.
     int Wait();
-    // The last non-empty line the child wrote to its standard error.
+    // Everything the child wrote to its standard error so far.
+    std::string ErrorText() const;
+    // The last non-empty line of it.
     std::string LastErrorLine() const;
 
 private:

@@ -10,7 +10,13 @@ const char* UsageText() {
     return "usage: velvora run INPUT OUTPUT [--set \"Name=value\"]... [--plugin PATH] [--side-by-side] [--frames N]\n"
            "       velvora params [--plugin PATH]\n"
            "       velvora faces INPUT [--json FILE] [--set \"Name=value\"]... [--frames N]\n"
-           "INPUT and OUTPUT are both pictures (.png, .jpg, .jpeg) or both videos (anything ffmpeg reads and writes).\n";
+           "INPUT and OUTPUT are both pictures (.png, .jpg, .jpeg) or both videos (anything ffmpeg reads and writes).\n"
+           "  --set \"Name=value\"  a parameter by name or display name; options also take a label, booleans on/off\n"
+           "  --side-by-side      write before|after\n"
+           "  --frames N          a picture runs N frames and writes the last (default 1; faces: 30); a video stops after N\n"
+           "  --plugin PATH       the plugin library (default: Velvora.so next to velvora)\n"
+           "  --json FILE         faces: every reported frame's face tables (slots, pose, 468 landmarks)\n"
+           "Exit status: 0 done, 1 the plugin or GL failed, 2 bad input.\n";
 }
 
 std::string DefaultPluginPath() {

@@ -1,6 +1,6 @@
 #include "host/frame_io.h"
 
-#include <vector>
+#include <cstring>
 
 #include "gpu/gl.h"
 
@@ -71,19 +71,20 @@ void HostFrame::Release() {
 
 bool HostFrame::Upload(const Picture& picture) {
     if (texture_ == 0 || picture.width != width_ || picture.height != height_) return false;
-    std::vector<uint8_t> rows(picture.rgba.size());
+    staging_.resize(picture.rgba.size());
     for (int y = 0; y < height_; ++y) {
         const uint8_t* source = picture.Row(height_ - 1 - y);
-        uint8_t* target = rows.data() + static_cast<size_t>(y) * width_ * 4;
+        uint8_t* target = staging_.data() + static_cast<size_t>(y) * width_ * 4;
+        std::memcpy(target, source, static_cast<size_t>(width_) * 4);
         for (int x = 0; x < width_ * 4; x += 4) {
             unsigned alpha = source[x + 3];
+            if (alpha == 255) continue;  // camera pictures: nothing to premultiply
             for (int c = 0; c < 3; ++c) target[x + c] = static_cast<uint8_t>((source[x + c] * alpha + 127) / 255);
-            target[x + 3] = static_cast<uint8_t>(alpha);
         }
     }
     glBindTexture(GL_TEXTURE_2D, texture_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, staging_.data());
     glBindTexture(GL_TEXTURE_2D, 0);
     return true;
 }
@@ -103,29 +104,30 @@ void HostFrame::BindOutput() const {
     glViewport(0, 0, outputWidth_, outputHeight_);
 }
 
-bool HostFrame::ReadOutput(Picture* picture) const {
+bool HostFrame::ReadOutput(Picture* picture) {
     if (framebuffer_ == 0) return false;
-    std::vector<uint8_t> rows(static_cast<size_t>(outputWidth_) * outputHeight_ * 4);
+    staging_.resize(static_cast<size_t>(outputWidth_) * outputHeight_ * 4);
     GLint previous = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, outputWidth_, outputHeight_, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    glReadPixels(0, 0, outputWidth_, outputHeight_, GL_RGBA, GL_UNSIGNED_BYTE, staging_.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
     if (glGetError() != GL_NO_ERROR) return false;
 
-    picture->Resize(outputWidth_, outputHeight_);
+    if (picture->width != outputWidth_ || picture->height != outputHeight_) picture->Resize(outputWidth_, outputHeight_);
     for (int y = 0; y < outputHeight_; ++y) {
-        const uint8_t* source = rows.data() + static_cast<size_t>(outputHeight_ - 1 - y) * outputWidth_ * 4;
+        const uint8_t* source = staging_.data() + static_cast<size_t>(outputHeight_ - 1 - y) * outputWidth_ * 4;
         uint8_t* target = picture->Row(y);
+        std::memcpy(target, source, static_cast<size_t>(outputWidth_) * 4);
         for (int x = 0; x < outputWidth_ * 4; x += 4) {
             unsigned alpha = source[x + 3];
+            if (alpha == 255) continue;
             for (int c = 0; c < 3; ++c) {
                 unsigned value = alpha == 0 ? 0u : (source[x + c] * 255u + alpha / 2) / alpha;
                 target[x + c] = static_cast<uint8_t>(value > 255 ? 255 : value);
             }
-            target[x + 3] = static_cast<uint8_t>(alpha);
         }
     }
     return true;

@@ -4,6 +4,7 @@
 // straight alpha.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "ffgl/ffgl_abi.h"
 #include "host/picture.h"
@@ -28,7 +29,7 @@ public:
     // Binds the output framebuffer for drawing and reading and sets the
     // viewport to cover it, as a host does before calling the plugin.
     void BindOutput() const;
-    bool ReadOutput(Picture* picture) const;
+    bool ReadOutput(Picture* picture);
 
     uint32_t Framebuffer() const { return framebuffer_; }
     uint32_t Texture() const { return texture_; }
@@ -42,4 +43,5 @@ private:
     int width_ = 0, height_ = 0;
     int hardwareWidth_ = 0, hardwareHeight_ = 0;
     int outputWidth_ = 0, outputHeight_ = 0;
+    std::vector<uint8_t> staging_;  // bottom-up rows on their way to or from GL, kept between frames
 };

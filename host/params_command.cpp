@@ -49,7 +49,8 @@ int ParamsCommand(const CommandLine& line) {
         } else if (param.type == FF_TYPE_BOOLEAN) {
             defaultText = param.defaultValue > 0.5f ? "on" : "off";
         }
-        rows.push_back({std::to_string(param.index), param.name, param.displayName, param.group,
+        rows.push_back({std::to_string(param.index), param.name,
+                        param.displayName.empty() ? param.name : param.displayName, param.group,
                         ParamTypeName(param.type), Number(param.minimum) + " .. " + Number(param.maximum), defaultText,
                         Joined(param.elementNames)});
     }

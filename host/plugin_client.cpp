@@ -188,7 +188,6 @@ bool PluginClient::ReadParams() {
         if (!IsPointerAnswer(name)) return false;
         param.name = FixedText(static_cast<const char*>(name.PointerValue), 16);
         param.displayName = ReadString(FF_GET_PARAM_DISPLAY_NAME, i);
-        if (param.displayName.empty()) param.displayName = param.name;
         param.group = ReadString(FF_GET_PARAM_GROUP, i);
         param.type = Call(FF_GET_PARAMETER_TYPE, i).UIntValue;
         if (param.type != FF_TYPE_TEXT) param.defaultValue = BitsToFloat(Call(FF_GET_PARAMETER_DEFAULT, i).UIntValue);

@@ -11,7 +11,7 @@
 struct ParamInfo {
     FFUInt32 index = 0;
     std::string name;
-    std::string displayName;
+    std::string displayName;  // empty when the plugin gives none: hosts show the name
     std::string group;
     FFUInt32 type = 0;
     float defaultValue = 0.f;

@@ -24,7 +24,7 @@ constexpr double kStillFps = 30.0;
 // instance. Torn down in reverse with the context current.
 class EffectSession {
 public:
-    EffectSession(const PluginClient& plugin) : plugin_(plugin) {}
+    explicit EffectSession(const PluginClient& plugin) : plugin_(plugin) {}
     ~EffectSession() {
         if (instance_ != nullptr) plugin_.Deinstantiate(instance_);
         frame_.Release();

@@ -11,16 +11,9 @@ void main()
 		return;
 	}
 	vec4 acc = Wt(Bias + s);
-	int wb = Base + s * K * K;
-	ivec2 q = ivec2(s * InW, b * InH);
-	for (int ty = 0; ty < K; ++ty) {
-		int sy = y * Stride - PadT + ty;
-		if (sy < 0 || sy >= InH) continue;
-		for (int tx = 0; tx < K; ++tx) {
-			int sx = x * Stride - PadL + tx;
-			if (sx < 0 || sx >= InW) continue;
-			acc += Wt(wb + ty * K + tx) * texelFetch(Src, q + ivec2(sx, sy), 0);
-		}
-	}
+	if (K == 3)
+		acc += DepthwiseTaps(3, s, x, y, b);
+	else
+		acc += DepthwiseTaps(K, s, x, y, b);
 	o = Finish(acc, s, x, y, b);
 }

@@ -120,3 +120,26 @@ mat4 M(int i)
 {
 	return mat4(Wt(i), Wt(i + 1), Wt(i + 2), Wt(i + 3));
 }
+
+// Depthwise k x k sum of slice s around output (x, y), read straight from Src.
+// A tap outside the input reads a clamped texel with weight zero, so the loops
+// have no branches; callers pass a constant k where they can, which lets both
+// loops unroll.
+vec4 DepthwiseTaps(int k, int s, int x, int y, int b)
+{
+	int y0 = y * Stride - PadT;
+	int x0 = x * Stride - PadL;
+	int wb = Base + s * k * k;
+	vec4 d = vec4(0.0);
+	for (int ty = 0; ty < k; ++ty) {
+		int sy = y0 + ty;
+		float vy = (sy >= 0 && sy < InH) ? 1.0 : 0.0;
+		int row = b * InH + clamp(sy, 0, InH - 1);
+		for (int tx = 0; tx < k; ++tx) {
+			int sx = x0 + tx;
+			float v = (sx >= 0 && sx < InW) ? vy : 0.0;
+			d += (v * Wt(wb + ty * k + tx)) * texelFetch(Src, ivec2(s * InW + clamp(sx, 0, InW - 1), row), 0);
+		}
+	}
+	return d;
+}

@@ -1,5 +1,15 @@
 // Whole separable block in one pass: the depthwise result of every input slice
 // is recomputed here and fed straight into the 1 x 1 product.
+vec4 Separable(int k, int os, int x, int y, int b)
+{
+	vec4 acc = vec4(0.0);
+	for (int is = 0; is < Sin; ++is) {
+		vec4 d = Wt(Bias + is) + DepthwiseTaps(k, is, x, y, b);
+		acc += M(Base2 + (os * Sin + is) * 4) * d;
+	}
+	return acc;
+}
+
 void main()
 {
 	ivec2 p = ivec2(gl_FragCoord.xy);
@@ -11,21 +21,12 @@ void main()
 		o = vec4(0.0);
 		return;
 	}
+	// The kernel size is tested outside the slice loop, so that the 3 x 3
+	// copy's taps unroll and no branch runs per slice.
 	vec4 acc = Wt(Bias2 + os);
-	for (int is = 0; is < Sin; ++is) {
-		vec4 d = Wt(Bias + is);
-		int wb = Base + is * K * K;
-		ivec2 q = ivec2(is * InW, b * InH);
-		for (int ty = 0; ty < K; ++ty) {
-			int sy = y * Stride - PadT + ty;
-			if (sy < 0 || sy >= InH) continue;
-			for (int tx = 0; tx < K; ++tx) {
-				int sx = x * Stride - PadL + tx;
-				if (sx < 0 || sx >= InW) continue;
-				d += Wt(wb + ty * K + tx) * texelFetch(Src, q + ivec2(sx, sy), 0);
-			}
-		}
-		acc += M(Base2 + (os * Sin + is) * 4) * d;
-	}
+	if (K == 3)
+		acc += Separable(3, os, x, y, b);
+	else
+		acc += Separable(K, os, x, y, b);
 	o = Finish(acc, os, x, y, b);
 }

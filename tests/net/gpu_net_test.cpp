@@ -55,14 +55,18 @@ TinyNet SeparableNet() {
     return net;
 }
 
-// Every activation after the same convolution, and depthwise layers with the
-// activation before and after the residual.
+// Every activation after the same convolution, depthwise layers with the
+// activation before and after the residual, and kernel sizes other than 1
+// and 3 in each kind of tap loop.
 TinyNet ActivationNet() {
     TinyNet net(16, 16);
     for (int act = 0; act <= 4; ++act) net.Add(Row(0, -1, 3, 1, 1, 3, 8, 16, 16, act));
     net.Add(WithResidual(Row(2, 2, 3, 1, 1, 8, 8, 16, 16, 3), 1, 8, 0, 1));
     net.Add(WithResidual(Row(2, 4, 3, 1, 1, 8, 8, 16, 16, 2), 3, 8, 0, 0));
     net.Add(Row(2, 5, 3, 2, 0, 8, 8, 8, 8, 4));
+    net.Add(Row(0, 0, 2, 2, 0, 8, 8, 8, 8, 1));
+    net.Add(Row(2, 1, 4, 1, 2, 8, 8, 17, 17, 0));
+    net.Add(WithResidual(Row(1, 1, 5, 1, 2, 8, 8, 16, 16, 1), 1, 8));
     return net;
 }
 
