@@ -92,6 +92,7 @@ public:
 
 private:
     // Setup pieces.
+    bool Build();
     bool EnsureNetworks(int32_t maxFaces, int32_t detectorRows);
     void ReleaseDetector();
 
