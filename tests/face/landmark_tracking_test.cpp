@@ -150,6 +150,32 @@ TEST_F(LandmarkTrackingTest, SteadiesStillFaceAndFollowsMovingFace) {
                     "lag after 3 frames of motion %.2f frames, settled %.2f frames\n",
                     antiFlicker[run], rawJitter, smoothedJitter[run], 100.0 * smoothedJitter[run] / kEyeDistance, early,
                     lagSum / lagFrames);
+        // The face stops; then the mouth opens: chin and lower lip drop by 10 px
+        // at once. The shape filter opens up with the speed of the change.
+        const TestPose end = FacePose(0.3, 410, 230);
+        for (int k = 0; k < 15; ++k) Step(PlaceFace(end, noise, &rng));
+        Points open = PlaceFace(end, 0, nullptr);
+        const CanonicalFace& canon = CanonicalFace::Get();
+        std::vector<int32_t> jaw;
+        for (int32_t i = 0; i < kLandmarkCount; ++i) {
+            if (canon.Point(i).y > 4.f) jaw.push_back(i);
+        }
+        for (int32_t i : jaw) open[i][1] += 10.f;
+        double remaining = 0, first = 0;
+        for (int k = 1; k <= 4; ++k) {
+            Points noisy = open;
+            std::normal_distribution<double> gauss(0.0, noise);
+            for (auto& p : noisy)
+                for (float& v : p) v += static_cast<float>(gauss(rng));
+            Step(noisy);
+            if (k == 1)
+                for (int32_t i : jaw) first += (open[i][1] - Lm(i)[1]) / 10.0 / jaw.size();
+        }
+        for (int32_t i : jaw) remaining += (open[i][1] - Lm(i)[1]) / 10.0 / jaw.size();
+        std::printf("Anti-Flicker %.0f: a sudden 10 px jaw drop: %.0f %% left after 1 frame, %.0f %% after 4\n",
+                    antiFlicker[run], 100.0 * first, 100.0 * remaining);
+        EXPECT_LT(first, 0.3);
+        EXPECT_LT(std::abs(remaining), 0.2);
         EXPECT_LT(smoothedJitter[run], (run == 0 ? 0.9 : 0.7) * rawJitter);
         EXPECT_LT(early, 2.0);
         EXPECT_LT(lagSum / lagFrames, 1.0);
