@@ -1,6 +1,8 @@
 // The frame driver: the host calls it once per output frame with its
 // framebuffer bound and viewport set; it runs the passes the frame needs and
 // draws the picture into the host's framebuffer.
+#include <algorithm>
+
 #include "gpu/gl.h"
 #include "gpu/render_target.h"
 #include "plugin/frame_gl_state.h"
@@ -59,6 +61,23 @@ bool Velvora::RunFrame(const FrameInput& input, const int32_t hostViewport[4]) {
     const bool viewportMatches = hostViewport[2] == input.width && hostViewport[3] == input.height;
     exact_ = viewportMatches && int64_t(input.width) * input.height < kLargestExactPicture;
     stableFrames_ = changed ? 0 : stableFrames_ + 1;
+
+    // Face AI.
+    {
+        FaceSettings face;
+        face.maxFaces = static_cast<int32_t>(values_[kMaxFaceNumber]) + 1;
+        face.smallFaces = values_[kFaceSize] < 0.5f ? 1 : 0;
+        face.searchInterval = values_[kAllSkin] > 0.5f ? 3 : 1;
+        face.headWay = static_cast<int32_t>(values_[kHeadWay]);
+        face.fps = static_cast<float>(clock_.smoothedFps);
+        face.smoothing = 0.25f + 0.75f * values_[kAntiFlicker] / 100.f;
+        face.gpuShared = 0;
+        face.instanceSlot = slot_ < 0 ? 0 : slot_;
+        const SavedTarget saved = SavedTarget::Current();
+        tracker_.Run(input.texture, input.maxUV, input.width, input.height, face, changed);
+        saved.Restore();
+    }
+    facesToDraw_ = std::min(static_cast<int32_t>(values_[kMaxFaceNumber]) + 1, tracker_.FaceRows());
 
     const SavedTarget host = SavedTarget::Current();
     OutputPassInputs output;

@@ -36,6 +36,7 @@ FFResult Velvora::InitGL(const FFGLViewportStruct*) {
     bool ok = ContextHasGL41();
     ok = ok && outputPass_.Build(glsl::plugin_twin_guard);
     ok = ok && quad_.Initialise();
+    ok = ok && tracker_.Setup();
 
     char line[512];
     std::snprintf(line, sizeof(line), "Velvora 2.0.4: %s on %s (OpenGL %s)", ok ? "ready" : "FAILED to start",
@@ -55,6 +56,7 @@ FFResult Velvora::InitGL(const FFGLViewportStruct*) {
 
 FFResult Velvora::DeInitGL() {
     UnlistInstance(this);
+    tracker_.Release();
     outputPass_.Release();
     quad_.Release();
     glReady_ = false;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "beauty/output_pass.h"
+#include "face/face_tracker.h"
 #include "ffgl/plugin_base.h"
 #include "ffgl/screen_quad.h"
 #include "plugin/frame_clock.h"
@@ -28,6 +29,8 @@ public:
     bool GlReady() const { return glReady_; }
     void* Context() const { return context_; }
     float Param(ParamIndex index) const { return values_[index]; }
+    const FaceTracker& Tracker() const { return tracker_; }
+    int32_t FacesToDraw() const { return facesToDraw_; }
 
 private:
     bool RunFrame(const struct FrameInput& input, const int32_t hostViewport[4]);
@@ -50,4 +53,6 @@ private:
 
     ScreenQuad quad_;
     OutputPass outputPass_;
+    FaceTracker tracker_;
+    int32_t facesToDraw_ = 0;
 };

@@ -1,0 +1,133 @@
+#include <cstdlib>
+
+#include "face/face_tracker.h"
+#include "glsl_sources.h"
+#include "gpu/gl.h"
+#include "net/model_data.h"
+
+namespace {
+constexpr int32_t kFaceReadbackBytes = 656;
+constexpr int32_t kProbeReadbackBytes = 16;
+
+uint32_t MakeReadBuffer(int32_t bytes) {
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    if (buffer == 0) return 0;
+    GLint previous = 0;
+    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &previous);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer);
+    glBufferData(GL_PIXEL_PACK_BUFFER, bytes, nullptr, GL_STREAM_READ);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(previous));
+    return buffer;
+}
+}  // namespace
+
+bool FaceTracker::Setup() {
+    Release();
+    const std::string vertex = FaceVertexSource();
+    bool ok = cellsProgram_.Build(vertex, FaceFragmentSource({glsl::face_content_cells})) &&
+              contentProgram_.Build(vertex, FaceFragmentSource({glsl::face_content_box})) &&
+              tilesProgram_.Build(vertex, FaceFragmentSource({glsl::face_tile_layout, glsl::face_detector_tiles})) &&
+              decodeProgram_.Build(vertex, FaceFragmentSource({glsl::face_tile_layout, glsl::face_detector_decode})) &&
+              groupProgram_.Build(vertex, FaceFragmentSource({glsl::face_detector_group})) &&
+              suppressionProgram_.Build(vertex, FaceFragmentSource({glsl::face_detector_suppression})) &&
+              selectionProgram_.Build(vertex, FaceFragmentSource({glsl::face_face_selection})) &&
+              cropProgram_.Build(vertex, FaceFragmentSource({glsl::face_face_crop}));
+    ok = ok && landmarkTracking_.Setup();
+    ok = ok && headPose_.Setup();
+    ok = ok && quad_.Initialise();
+    ok = ok && cells_.Create(32, 32, GL_RGBA32F, false, 1) && content_.Create(1, 1, GL_RGBA32F, false, 1) &&
+         candidates_.Create(8, 1, GL_RGBA32F, false, 2) && tables_.Create() && change_.Setup();
+    if (ok) {
+        canon_ = AcquireCanonTexture();
+        ok = canon_ != 0;
+    }
+    if (ok) {
+        faceBuffer_ = MakeReadBuffer(kFaceReadbackBytes);
+        probeBuffer_ = MakeReadBuffer(kProbeReadbackBytes);
+        ok = faceBuffer_ != 0 && probeBuffer_ != 0;
+    }
+    if (!ok) {
+        Release();
+        return false;
+    }
+    ready_ = true;
+    return true;
+}
+
+void FaceTracker::ReleaseDetector() {
+    DropProbe();
+    detector_.Teardown();
+    decoded_.Destroy();
+    groups_.Destroy();
+    detectorRows_ = 0;
+}
+
+void FaceTracker::Release() {
+    ReleaseDetector();
+    mesh_.Teardown();
+    mesh_.SetGate(0);
+    meshRows_ = 0;
+    DropFaceReadback();
+    cells_.Destroy();
+    content_.Destroy();
+    candidates_.Destroy();
+    tables_.Destroy();
+    change_.Release();
+    cellsProgram_.Release();
+    contentProgram_.Release();
+    tilesProgram_.Release();
+    decodeProgram_.Release();
+    groupProgram_.Release();
+    suppressionProgram_.Release();
+    selectionProgram_.Release();
+    cropProgram_.Release();
+    landmarkTracking_.Release();
+    headPose_.Release();
+    quad_.Release();
+    if (faceBuffer_ != 0) glDeleteBuffers(1, &faceBuffer_);
+    if (probeBuffer_ != 0) glDeleteBuffers(1, &probeBuffer_);
+    faceBuffer_ = 0;
+    probeBuffer_ = 0;
+    if (canon_ != 0) ReleaseCanonTexture();
+    canon_ = 0;
+
+    hasState_ = false;
+    faceCount_ = 0;
+    lastActiveSlot_ = -1;
+    rows_ = 1;
+    frameCounter_ = 0;
+    consumedReadbackFrame_ = -1;
+    issuedReadbackFrame_ = -1;
+    contentBoxFrame_ = -1;
+    lastDetectionFrame_ = -1;
+    framesSinceSearch_ = 1000;
+    probeState_ = 0;
+    ready_ = false;
+}
+
+bool FaceTracker::EnsureNetworks(int32_t maxFaces, int32_t detectorRows) {
+    if (!detector_.Ready() || detectorRows_ != detectorRows) {
+        ReleaseDetector();
+        const ModelData& model = FaceDetectorModel();
+        if (!detector_.Build(model.layers, model.layerCount, model.blob, model.atlasRows, model.inputWidth,
+                             model.inputHeight, detectorRows) ||
+            !decoded_.Create(896, detectorRows, GL_RGBA32F, false, 2) ||
+            !groups_.Create(28, detectorRows, GL_RGBA32F, false, 1)) {
+            ReleaseDetector();
+            return false;
+        }
+        detectorRows_ = detectorRows;
+    }
+    if (!mesh_.Ready() || meshRows_ != maxFaces) {
+        mesh_.Teardown();
+        meshRows_ = 0;
+        const ModelData& model = FaceMeshModel();
+        if (!mesh_.Build(model.layers, model.layerCount, model.blob, model.atlasRows, model.inputWidth,
+                         model.inputHeight, maxFaces))
+            return false;
+        mesh_.SetGate(tables_.track.Texture());
+        meshRows_ = maxFaces;
+    }
+    return true;
+}

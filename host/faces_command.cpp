@@ -1,0 +1,292 @@
+// velvora faces: runs the effect over a picture or a video, the way a host
+// does, and reports what its face AI knows after each frame: every slot's face
+// table state, eye geometry and tile, the filtered head pose and the 468
+// smoothed landmarks in picture pixels (x right, y down).
+//
+// The face tables live in GPU textures inside the effect instance, which a
+// separate plugin library does not show to its host. So this command runs the
+// effect's own code linked into this program: it still drives it only through
+// plugMain (instantiate, parameters, time, process), exactly as `run` drives
+// Velvora.so, and after each frame reads the instance's tables directly with
+// synchronous GPU reads (fine for a diagnostic; the effect itself never reads
+// synchronously).
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "face/face_tables.h"
+#include "face/face_tracker.h"
+#include "ffgl/gl_loader.h"
+#include "gpu/gl.h"
+#include "host/commands.h"
+#include "host/frame_io.h"
+#include "host/headless_context.h"
+#include "host/linked_effect.h"
+#include "host/param_settings.h"
+#include "host/picture_file.h"
+#include "host/plugin_client.h"
+#include "host/video_pipe.h"
+
+extern "C" FFMixed plugMain(FFUInt32 functionCode, FFMixed inputValue, FFInstanceID instanceID);
+extern "C" void SetLogCallback(FFLogFunction callback);
+
+namespace {
+
+// A still picture stands for a camera showing it: this many frames at 30 per
+// second let the tracking settle; the last one is reported.
+constexpr int kStillFrames = 30;
+constexpr double kStillFps = 30.0;
+
+std::vector<float> ReadTexture(uint32_t texture, int width, int height) {
+    std::vector<float> texels(static_cast<size_t>(width) * height * 4, 0.f);
+    if (texture == 0) return texels;
+    GLint previousRead = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_FLOAT, texels.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
+    glDeleteFramebuffers(1, &framebuffer);
+    return texels;
+}
+
+// One frame's face tables as read back.
+struct FaceTablesSnapshot {
+    std::vector<float> face;       // 14 x 8
+    std::vector<float> pose;       // 8 x 8
+    std::vector<float> landmarks;  // 468 x 8, "Lm"
+
+    const float* Face(int column, int slot) const { return &face[(slot * FaceCol::kWidth + column) * 4]; }
+    const float* Pose(int column, int slot) const { return &pose[(slot * PoseCol::kWidth + column) * 4]; }
+    const float* Landmark(int i, int slot) const { return &landmarks[(slot * kLandmarkCount + i) * 4]; }
+    // Active slots and slots that ended this frame (they carry the reason).
+    bool Listed(int slot) const { return Face(FaceCol::kState, slot)[0] > 0.5f || Face(FaceCol::kState, slot)[3] > 0.5f; }
+};
+
+FaceTablesSnapshot Snapshot(const FaceTracker& tracker) {
+    FaceTablesSnapshot s;
+    s.face = ReadTexture(tracker.FaceTexture(), FaceCol::kWidth, kFaceSlots);
+    s.pose = ReadTexture(tracker.PoseTexture(), PoseCol::kWidth, kFaceSlots);
+    s.landmarks = ReadTexture(tracker.LandmarkTexture(), kLandmarkCount, kFaceSlots);
+    return s;
+}
+
+void PrintSummary(int frame, const FaceTablesSnapshot& s) {
+    int count = 0;
+    for (int b = 0; b < kFaceSlots; ++b) count += s.Face(FaceCol::kState, b)[0] > 0.5f ? 1 : 0;
+    std::printf("frame %d: %d face%s\n", frame, count, count == 1 ? "" : "s");
+    for (int b = 0; b < kFaceSlots; ++b) {
+        if (!s.Listed(b)) continue;
+        const float* state = s.Face(FaceCol::kState, b);
+        const float* eyes = s.Face(FaceCol::kEyes, b);
+        if (state[0] > 0.5f) {
+            std::printf("  slot %d: presence %.3f age %.0f trust %.3f opacity %.3f eyes (%.1f, %.1f) distance %.1f "
+                        "angle %.3f\n",
+                        b, state[1], state[2], s.Face(FaceCol::kTrust, b)[0], s.Face(FaceCol::kMotion, b)[1],
+                        eyes[0], eyes[1], eyes[2], eyes[3]);
+        } else {
+            std::printf("  slot %d: ended, reason %.0f, presence %.3f\n", b, state[3], state[1]);
+        }
+    }
+}
+
+void WriteQuad(FILE* out, const float* v) { std::fprintf(out, "[%.4f, %.4f, %.4f, %.5f]", v[0], v[1], v[2], v[3]); }
+
+void WriteFrameJson(FILE* out, int frame, const FaceTablesSnapshot& s, bool first) {
+    std::fprintf(out, "%s    {\"frame\": %d, \"faces\": [", first ? "" : ",\n", frame);
+    bool firstFace = true;
+    for (int b = 0; b < kFaceSlots; ++b) {
+        if (!s.Listed(b)) continue;
+        const float* state = s.Face(FaceCol::kState, b);
+        const bool active = state[0] > 0.5f;
+        std::fprintf(out, "%s\n      {\"slot\": %d, \"active\": %s, \"presence\": %.4f", firstFace ? "" : ",", b,
+                     active ? "true" : "false", state[1]);
+        firstFace = false;
+        if (!active) {
+            std::fprintf(out, ", \"end_reason\": %.0f, \"detail\": %.3f}", state[3], state[2]);
+            continue;
+        }
+        std::fprintf(out, ", \"age\": %.0f, \"new\": %s, \"end_reason\": 0", state[2], state[3] > 0.5f ? "true" : "false");
+        std::fprintf(out, ", \"trust\": %.4f, \"opacity\": %.4f, \"speed\": %.5f", s.Face(FaceCol::kTrust, b)[0],
+                     s.Face(FaceCol::kMotion, b)[1], s.Face(FaceCol::kMotion, b)[0]);
+        std::fprintf(out, ", \"weak_count\": %.0f", s.Face(FaceCol::kChecks, b)[3]);
+        std::fprintf(out, ", \"eyes\": ");
+        WriteQuad(out, s.Face(FaceCol::kEyes, b));
+        std::fprintf(out, ", \"tile\": ");
+        WriteQuad(out, s.Face(FaceCol::kTile, b));
+        std::fprintf(out, ", \"crop\": ");
+        WriteQuad(out, s.Face(FaceCol::kNextCrop, b));
+        const float* r0 = s.Pose(PoseCol::kRow0, b);
+        const float* r1 = s.Pose(PoseCol::kRow1, b);
+        const float* r2 = s.Pose(PoseCol::kRow2, b);
+        std::fprintf(out,
+                     ",\n       \"pose\": {\"valid\": %s, \"rotation\": [[%.5f, %.5f, %.5f], [%.5f, %.5f, %.5f], "
+                     "[%.5f, %.5f, %.5f]], \"scale\": %.5f, \"translation\": [%.3f, %.3f, %.3f]}",
+                     s.Pose(PoseCol::kState, b)[1] > 0.5f ? "true" : "false", r0[0], r0[1], r0[2], r1[0], r1[1],
+                     r1[2], r2[0], r2[1], r2[2], r0[3], r1[3], r2[3], s.Pose(PoseCol::kDepthVel, b)[0]);
+        std::fprintf(out, ",\n       \"landmarks\": [");
+        for (int i = 0; i < kLandmarkCount; ++i) {
+            const float* p = s.Landmark(i, b);
+            if (p[3] > 0.5f)
+                std::fprintf(out, "%s[%.3f, %.3f, %.3f]", i == 0 ? "" : ", ", p[0], p[1], p[2]);
+            else
+                std::fprintf(out, "%snull", i == 0 ? "" : ", ");
+        }
+        std::fprintf(out, "]}");
+    }
+    std::fprintf(out, "%s]}", firstFace ? "" : "\n    ");
+}
+
+class FacesSession {
+public:
+    explicit FacesSession(const PluginClient& plugin) : plugin_(plugin) {}
+    ~FacesSession() {
+        if (instance_ != nullptr) plugin_.Deinstantiate(instance_);
+        frame_.Release();
+        context_.Destroy();
+    }
+
+    bool Start(int width, int height, const std::vector<ParamSetting>& settings, std::string* error) {
+        if (!context_.Create(4, 1) || !LoadGLOnce()) {
+            *error = "no OpenGL 4.1 context: " + context_.Error();
+            return false;
+        }
+        if (!frame_.Create(width, height)) {
+            *error = "cannot make a " + std::to_string(width) + "x" + std::to_string(height) + " frame on this GPU";
+            return false;
+        }
+        FFGLViewportStruct viewport{0, 0, static_cast<FFUInt32>(width), static_cast<FFUInt32>(height)};
+        instance_ = plugin_.Instantiate(viewport);
+        if (instance_ == nullptr) {
+            *error = "the effect failed to start (its log above says why)";
+            return false;
+        }
+        for (const ParamSetting& setting : settings) {
+            if (plugin_.SetParam(instance_, setting.index, setting.value) != FF_SUCCESS) {
+                *error = "the effect refused parameter " + std::to_string(setting.index);
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool Process(const Picture& picture, double seconds, FaceTablesSnapshot* snapshot, std::string* error) {
+        if (!frame_.Upload(picture)) {
+            *error = "cannot upload a frame";
+            return false;
+        }
+        plugin_.SetTime(instance_, seconds);
+        frame_.BindOutput();
+        FFGLTextureStruct input = frame_.Input();
+        if (plugin_.Process(instance_, &input, frame_.Framebuffer()) != FF_SUCCESS) {
+            *error = "the effect failed to process a frame";
+            return false;
+        }
+        *snapshot = Snapshot(LinkedEffectTracker(instance_));
+        return true;
+    }
+
+private:
+    const PluginClient& plugin_;
+    HeadlessContext context_;
+    HostFrame frame_;
+    FFInstanceID instance_ = nullptr;
+};
+
+}  // namespace
+
+int FacesCommand(const CommandLine& line) {
+    PluginClient plugin;
+    if (!plugin.LoadLinked(&plugMain, &SetLogCallback)) {
+        PrintError(plugin.Error());
+        return kExitFailure;
+    }
+    std::vector<ParamSetting> settings;
+    for (const std::string& text : line.settings) {
+        ParamSetting setting;
+        std::string error;
+        if (!ResolveSetting(plugin, text, &setting, &error)) {
+            PrintError(error);
+            return kExitBadInput;
+        }
+        settings.push_back(setting);
+    }
+
+    std::string error;
+    const bool still = IsPictureFileName(line.input);
+    Picture picture;
+    VideoInfo info;
+    VideoReader reader;
+    if (still) {
+        if (!ReadPicture(line.input, &picture, &error)) {
+            PrintError(error);
+            return kExitBadInput;
+        }
+    } else {
+        if (!ProbeVideo(line.input, &info, &error) || !reader.Open(line.input, info, &error)) {
+            PrintError(error);
+            return kExitBadInput;
+        }
+        const int got = reader.Read(&picture, &error);
+        if (got <= 0) {
+            PrintError(got == 0 ? "'" + line.input + "' has no video frames" : error);
+            return kExitBadInput;
+        }
+    }
+
+    FILE* json = nullptr;
+    if (!line.json.empty()) {
+        json = std::fopen(line.json.c_str(), "w");
+        if (json == nullptr) {
+            PrintError("cannot write '" + line.json + "'");
+            return kExitBadInput;
+        }
+        std::fprintf(json, "{\"input\": \"%s\", \"width\": %d, \"height\": %d, \"frames\": [\n", line.input.c_str(),
+                     picture.width, picture.height);
+    }
+    int status = 0;
+    {
+        FacesSession session(plugin);
+        if (!session.Start(picture.width, picture.height, settings, &error)) {
+            PrintError(error);
+            status = kExitFailure;
+        }
+        const int frames = line.frames > 0 ? line.frames : (still ? kStillFrames : 0);
+        const double fps = still || info.fps <= 0 ? kStillFps : info.fps;
+        bool firstReported = true;
+        for (int i = 0; status == 0 && (frames == 0 || i < frames); ++i) {
+            FaceTablesSnapshot snapshot;
+            if (!session.Process(picture, i / fps, &snapshot, &error)) {
+                PrintError(error);
+                status = kExitFailure;
+                break;
+            }
+            const bool last = still ? i + 1 == frames : false;
+            if (!still || last) {
+                PrintSummary(i, snapshot);
+                if (json != nullptr) WriteFrameJson(json, i, snapshot, firstReported);
+                firstReported = false;
+            }
+            if (!still) {
+                const int got = reader.Read(&picture, &error);
+                if (got < 0) {
+                    PrintError(error);
+                    status = kExitBadInput;
+                }
+                if (got <= 0) break;
+            }
+        }
+    }
+    if (json != nullptr) {
+        std::fprintf(json, "\n]}\n");
+        if (std::fclose(json) != 0 && status == 0) {
+            PrintError("cannot write '" + line.json + "'");
+            status = kExitFailure;
+        }
+    }
+    return status;
+}
