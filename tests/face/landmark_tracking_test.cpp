@@ -388,6 +388,12 @@ TEST_F(LandmarkTrackingTest, EndsWithEveryReason) {
             if (t == FaceCol::kState) continue;
             EXPECT_EQ(Face(t), (std::array<float, 4>{0.f, 0.f, 0.f, 0.f})) << "column " << t;
         }
+        // A held frame next (the read-back that tells the driver comes later)
+        // does not bring the slot back from the stale selection.
+        StepOptions held;
+        held.hold = true;
+        Step(face, held);
+        EXPECT_EQ(Face(FaceCol::kState)[0], 0.f);
     }
 }
 
