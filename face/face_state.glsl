@@ -162,6 +162,10 @@ void main()
 		return;
 	}
 
+	// Nothing was measured on a held frame and "Track" still holds the last
+	// selection: a slot that has ended since stays off.
+	if (Hold == 1 && !isNew && !onBefore) return;
+
 	float turn = poseOk ? texelFetch(Pose, ivec2(2, b), 0).x : 0.0;
 	float pattern[24];
 	MeasurePattern(b, turn, pattern);

@@ -48,15 +48,17 @@ protected:
         tables_.Flip();
         const auto previous = Read(tables_.FacePrevious());
         const auto state = Texel(previous, FaceCol::kWidth, FaceCol::kState, 0);
-        if (options.startNew) {
+        if (options.hold) {
+            // Nothing ran that would touch "Track" or the mesh outputs.
+        } else if (options.startNew) {
             crop_ = CropAround(points);
             SetTrack(0, crop_, true, true, 0.f);
         } else if (options.keepActive) {
             SetTrack(0, crop_, true, false, 0.f);
         } else if (state[0] > 0.5f) {
-            if (!options.hold) crop_ = Texel(previous, FaceCol::kWidth, FaceCol::kNextCrop, 0);
+            crop_ = Texel(previous, FaceCol::kWidth, FaceCol::kNextCrop, 0);
             SetTrack(0, crop_, true, false, state[2]);
-        } else if (!options.hold) {
+        } else {
             SetTrack(0, crop_, false, false, 0.f);
         }
         if (!options.hold) SetMesh(0, points, crop_, options.presence);
@@ -150,6 +152,32 @@ TEST_F(LandmarkTrackingTest, SteadiesStillFaceAndFollowsMovingFace) {
                     "lag after 3 frames of motion %.2f frames, settled %.2f frames\n",
                     antiFlicker[run], rawJitter, smoothedJitter[run], 100.0 * smoothedJitter[run] / kEyeDistance, early,
                     lagSum / lagFrames);
+        // The face stops; then the mouth opens: chin and lower lip drop by 10 px
+        // at once. The shape filter opens up with the speed of the change.
+        const TestPose end = FacePose(0.3, 410, 230);
+        for (int k = 0; k < 15; ++k) Step(PlaceFace(end, noise, &rng));
+        Points open = PlaceFace(end, 0, nullptr);
+        const CanonicalFace& canon = CanonicalFace::Get();
+        std::vector<int32_t> jaw;
+        for (int32_t i = 0; i < kLandmarkCount; ++i) {
+            if (canon.Point(i).y > 4.f) jaw.push_back(i);
+        }
+        for (int32_t i : jaw) open[i][1] += 10.f;
+        double remaining = 0, first = 0;
+        for (int k = 1; k <= 4; ++k) {
+            Points noisy = open;
+            std::normal_distribution<double> gauss(0.0, noise);
+            for (auto& p : noisy)
+                for (float& v : p) v += static_cast<float>(gauss(rng));
+            Step(noisy);
+            if (k == 1)
+                for (int32_t i : jaw) first += (open[i][1] - Lm(i)[1]) / 10.0 / jaw.size();
+        }
+        for (int32_t i : jaw) remaining += (open[i][1] - Lm(i)[1]) / 10.0 / jaw.size();
+        std::printf("Anti-Flicker %.0f: a sudden 10 px jaw drop: %.0f %% left after 1 frame, %.0f %% after 4\n",
+                    antiFlicker[run], 100.0 * first, 100.0 * remaining);
+        EXPECT_LT(first, 0.3);
+        EXPECT_LT(std::abs(remaining), 0.2);
         EXPECT_LT(smoothedJitter[run], (run == 0 ? 0.9 : 0.7) * rawJitter);
         EXPECT_LT(early, 2.0);
         EXPECT_LT(lagSum / lagFrames, 1.0);
@@ -176,6 +204,31 @@ TEST_F(LandmarkTrackingTest, DeadBandKeepsStillCropExactlyAndVlvNodbTurnsItOff) 
     for (int k = 1; k <= 3; ++k) Step(PlaceFace(FacePose(0.02, 300 + 6.0 * k, 250), 0.05, &rng));
     EXPECT_GT(Face(FaceCol::kNextCrop)[0], kept[0] + 10.f);
 
+    // Held frames: with motion, tile, crop and landmarks move on with the
+    // predicted pose (about 6 px); without, the table stays but for the age.
+    StepOptions held;
+    held.hold = true;
+    held.holdMove = true;
+    const auto tile = Face(FaceCol::kTile), crop = Face(FaceCol::kNextCrop);
+    const float age = Face(FaceCol::kState)[2];
+    Step({}, held);
+    const float moved = Face(FaceCol::kTile)[0] - tile[0];
+    EXPECT_NEAR(moved, 6.f, 1.5f);
+    EXPECT_NEAR(Face(FaceCol::kNextCrop)[0] - crop[0], moved, 1e-3f);
+    EXPECT_EQ(Face(FaceCol::kNextCrop)[2], crop[2]);
+    EXPECT_EQ(Face(FaceCol::kState)[2], age + 1.f);
+    EXPECT_EQ(Face(FaceCol::kChecks)[0], 0.f);
+    EXPECT_LT(LmError(PlaceFace(FacePose(0.02, 300 + 6.0 * 4, 250), 0, nullptr)), 1.5);
+    const auto movedFace = face_;
+    held.holdMove = false;
+    Step({}, held);
+    for (int t = 0; t < FaceCol::kWidth; ++t) {
+        if (t != FaceCol::kState) {
+            EXPECT_EQ(Face(t), Texel(movedFace, FaceCol::kWidth, t, 0)) << "column " << t;
+        }
+    }
+    EXPECT_EQ(Face(FaceCol::kState)[2], age + 2.f);
+
     setenv("VLV_NODB", "1", 1);
     frame_.deadBand = CropDeadBand();
     unsetenv("VLV_NODB");
@@ -187,14 +240,15 @@ TEST_F(LandmarkTrackingTest, DeadBandKeepsStillCropExactlyAndVlvNodbTurnsItOff) 
         Step(points);
         const auto crop = Face(FaceCol::kNextCrop);
         EXPECT_NE(crop, previousCrop);
-        // The crop is the candidate: the aligned landmark box, 1.5 times its size,
-        // led by a small part of the box's velocity.
+        previousCrop = crop;
+        if (k == 0) continue;  // the first frame still leads by the velocity of the jump
+        // The crop is the candidate: the aligned landmark box, 1.5 times its
+        // size, led by 0.7 of the box's (here tiny) velocity.
         const auto box = CropAround(points);
         EXPECT_NEAR(crop[2], box[2], 0.02f * box[2]);
         EXPECT_NEAR(crop[3], box[3], 1e-4f);
         EXPECT_NEAR(crop[0], box[0], 0.5f);
         EXPECT_NEAR(crop[1], box[1], 0.5f);
-        previousCrop = crop;
     }
 }
 
@@ -334,6 +388,12 @@ TEST_F(LandmarkTrackingTest, EndsWithEveryReason) {
             if (t == FaceCol::kState) continue;
             EXPECT_EQ(Face(t), (std::array<float, 4>{0.f, 0.f, 0.f, 0.f})) << "column " << t;
         }
+        // A held frame next (the read-back that tells the driver comes later)
+        // does not bring the slot back from the stale selection.
+        StepOptions held;
+        held.hold = true;
+        Step(face, held);
+        EXPECT_EQ(Face(FaceCol::kState)[0], 0.f);
     }
 }
 
