@@ -10,7 +10,7 @@ namespace {
 bool CoreEntryPointsPresent() {
     return glCreateShader && glCreateProgram && glGenFramebuffers && glGenVertexArrays &&
            glBlitFramebuffer && glDrawArraysInstanced && glGenQueries && glFenceSync &&
-           glClearBufferfv && glTexImage2D && glGetStringi;
+           glClearBufferfv && glGetStringi;
 }
 
 bool LoadNow() {

@@ -1,0 +1,46 @@
+#include "beauty/output_pass.h"
+
+#include "beauty/shader_sources.h"
+#include "ffgl/scoped_bindings.h"
+#include "glsl_sources.h"
+#include "gpu/gl.h"
+#include "gpu/render_target.h"
+
+bool OutputPass::Build(const std::string& twinGuardSource) {
+    const std::string fragment = SlotPreludeSource() + PicturePreludeSource() + BodySkinSource() +
+                                 twinGuardSource + glsl::beauty_output_pass;
+    return program_.Build(ScreenQuadVertexSource(), fragment);
+}
+
+void OutputPass::Release() { program_.Release(); }
+
+void OutputPass::Draw(const OutputPassInputs& in, const ScreenQuad& quad) const {
+    ScopedShaderBinding shader(program_.Id());
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, in.hostTexture);
+    glActiveTexture(GL_TEXTURE4);
+    glBindTexture(GL_TEXTURE_2D, in.skinModel);
+    glActiveTexture(GL_TEXTURE5);
+    glBindTexture(GL_TEXTURE_2D, in.twinGuard != 0 ? in.twinTexture : 0);
+    glActiveTexture(GL_TEXTURE0);
+
+    glUniform1i(program_.UniformLocation("Host"), 0);
+    glUniform1i(program_.UniformLocation("BodyM"), 1);
+    glUniform1i(program_.UniformLocation("BodyA"), 2);
+    glUniform1i(program_.UniformLocation("BodyB"), 3);
+    glUniform1i(program_.UniformLocation("SkinT"), 4);
+    glUniform1i(program_.UniformLocation("TwinM"), 5);
+    glUniform1i(program_.UniformLocation("FaceT"), 6);
+    glUniform4f(program_.UniformLocation("Vp"), in.viewport[0], in.viewport[1], in.viewport[2], in.viewport[3]);
+    glUniform2f(program_.UniformLocation("ImgSize"), in.imgSize[0], in.imgSize[1]);
+    glUniform2f(program_.UniformLocation("MaxUV"), in.maxUV[0], in.maxUV[1]);
+    glUniform1i(program_.UniformLocation("Exact"), in.exact);
+    glUniform1i(program_.UniformLocation("ShowMesh"), in.showMesh);
+    glUniform1i(program_.UniformLocation("NoiseRows"), in.skinModel != 0 ? in.noiseRows : 0);
+    glUniform1i(program_.UniformLocation("TwinGuard"), in.twinGuard);
+    glUniform1f(program_.UniformLocation("TwinCut"), 690.f);
+    glUniform1i(program_.UniformLocation("BodyOn"), in.bodyOn);
+
+    quad.Draw();
+    UnbindTextureUnits(6);
+}

@@ -1,0 +1,76 @@
+// The output pass: the host picture over the whole destination viewport,
+// texel for texel when the viewport has the picture's size, with whole-body
+// skin smoothing where the person mask and skin colour agree.
+uniform vec4 Vp;
+uniform int Exact;
+uniform sampler2D SkinT;
+uniform int NoiseRows;
+uniform int ShowMesh;
+
+out vec4 o;
+
+void main()
+{
+    vec2 pg = gl_FragCoord.xy - Vp.xy;
+    vec4 c;
+    if (Exact == 1)
+        c = texelFetch(Host, ivec2(pg), 0);
+    else
+        c = texture(Host, pg / Vp.zw * MaxUV);
+    o = c;
+    if (BodyOn == 0 || c.a <= 0.0 || TwinOther()) return;
+
+    vec2 q = pg / Vp.zw * ImgSize;
+    vec2 p = vec2(q.x, ImgSize.y - q.y);
+    vec3 g;
+    if (!BodyNear(p, g)) return;
+    vec3 px = Straight(c);
+
+    vec3 lp = 0.25 * px;
+    lp += 0.125 * (Straight(HostAt(p + vec2(1.0, 0.0))) + Straight(HostAt(p - vec2(1.0, 0.0)))
+                 + Straight(HostAt(p + vec2(0.0, 1.0))) + Straight(HostAt(p - vec2(0.0, 1.0))));
+    lp += 0.0625 * (Straight(HostAt(p + vec2(1.0, 1.0))) + Straight(HostAt(p + vec2(-1.0, 1.0)))
+                  + Straight(HostAt(p + vec2(1.0, -1.0))) + Straight(HostAt(p + vec2(-1.0, -1.0))));
+    // The skin test runs on the local mean so camera grain cannot throw single skin pixels out.
+    if (BodySkinQuick(lp) <= 0.0) return;
+
+    vec4 nz = vec4(0.02, 0.012, 0.012, 0.0);
+    bool found = false;
+    for (int b = 0; b < NoiseRows; ++b) {
+        vec4 t = texelFetch(SkinT, ivec2(2, b), 0);
+        if (t.w > 0.5) { nz = t; found = true; break; }
+    }
+    if (!found) {
+        vec4 bn = BodyNoise();
+        if (bn.w > 0.5) nz = bn;
+    }
+    vec2 sgN = nz.yz * sqrt(max(dot(lp, kY), 0.02));
+    vec3 od = lp + Core(px - lp, sgN);
+
+    float nnB = nz.w > 0.5 ? smoothstep(0.003, 0.008, nz.y) : 0.0;
+    if (nnB > 0.0) {
+        float rr = 1.0 / (2.0 * 6.25 * max(dot(sgN, sgN), 1e-6));
+        vec3 sum = vec3(0.0);
+        float wsum = 0.0;
+        for (int j = -2; j <= 2; ++j) {
+            for (int i = -2; i <= 2; ++i) {
+                bool centre = (i == 0 && j == 0);
+                vec3 c2 = centre ? px : Straight(HostAt(p + vec2(float(i), float(j))));
+                vec3 d = c2 - lp;
+                float w = exp(-0.5 * float(i * i + j * j) / 2.25) * exp(-dot(d, d) * rr);
+                if (centre) w = max(w, 0.1);
+                sum += w * c2;
+                wsum += w;
+            }
+        }
+        od = mix(od, sum / wsum, nnB);
+    }
+
+    vec3 smB;
+    float bw;
+    float cw;
+    if (!BodyAt(g, px, lp, od - lp, smB, bw, cw)) return;
+    vec3 res = BodyApplyDn(px, od, smB, bw, cw);
+    if (ShowMesh == 1) res = mix(res, vec3(1.0, 0.3, 0.6), 0.35 * bw);
+    o = vec4(res * c.a, c.a);
+}

@@ -1,0 +1,24 @@
+#include "beauty/shader_sources.h"
+
+#include "glsl_sources.h"
+
+const std::string& SlotPreludeSource() {
+    static const std::string text(glsl::beauty_slot_prelude);
+    return text;
+}
+
+const std::string& PicturePreludeSource() {
+    static const std::string text(glsl::beauty_picture_prelude);
+    return text;
+}
+
+const std::string& ScreenQuadVertexSource() {
+    static const std::string text(glsl::gpu_screen_quad_vertex);
+    return text;
+}
+
+const std::string& BodySkinSource() {
+    // Until the person mask exists the body functions answer "no body skin".
+    static const std::string text(glsl::body_body_skin_off);
+    return text;
+}

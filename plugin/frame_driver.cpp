@@ -1,0 +1,76 @@
+// The frame driver: the host calls it once per output frame with its
+// framebuffer bound and viewport set; it runs the passes the frame needs and
+// draws the picture into the host's framebuffer.
+#include "gpu/gl.h"
+#include "gpu/render_target.h"
+#include "plugin/frame_gl_state.h"
+#include "plugin/frame_input.h"
+#include "plugin/velvora.h"
+
+namespace {
+
+int64_t gGlobalSerial = 0;
+
+// At most 3840 x 2160 pixels may be shared texel for texel between copies.
+constexpr int64_t kLargestExactPicture = 8294401;
+
+bool ReadInput(const ProcessOpenGLStruct* frame, FrameInput& input) {
+    if (frame == nullptr || frame->numInputTextures < 1 || frame->inputTextures == nullptr) return false;
+    const FFGLTextureStruct* texture = frame->inputTextures[0];
+    if (texture == nullptr || texture->Handle == 0) return false;
+    if (texture->Width < 1 || texture->Height < 1) return false;
+    if (texture->Width > 16384 || texture->Height > 16384) return false;
+    input.texture = texture->Handle;
+    input.width = static_cast<int32_t>(texture->Width);
+    input.height = static_cast<int32_t>(texture->Height);
+    // A host that reports no (or a too small) hardware size has an unpadded texture.
+    const float hardwareWidth = float(texture->HardwareWidth >= texture->Width ? texture->HardwareWidth : texture->Width);
+    const float hardwareHeight =
+        float(texture->HardwareHeight >= texture->Height ? texture->HardwareHeight : texture->Height);
+    input.maxUV[0] = float(texture->Width) / hardwareWidth;
+    input.maxUV[1] = float(texture->Height) / hardwareHeight;
+    return true;
+}
+
+}  // namespace
+
+FFResult Velvora::ProcessOpenGL(ProcessOpenGLStruct* frame) {
+    if (!glReady_) return FF_FAIL;
+    FrameInput input;
+    if (!ReadInput(frame, input)) return FF_FAIL;
+    ScopedFrameGLState hostState;
+    return RunFrame(input, hostState.Viewport()) ? FF_SUCCESS : FF_FAIL;
+}
+
+bool Velvora::RunFrame(const FrameInput& input, const int32_t hostViewport[4]) {
+    bool changed = input.width != previousWidth_ || input.height != previousHeight_;
+    previousWidth_ = input.width;
+    previousHeight_ = input.height;
+    clock_.Step(MonotonicNs(), changed);
+
+    frames_ += 1;
+    previousSerial_ = serial_;
+    serial_ = ++gGlobalSerial;
+    if (resetRequest_) {
+        resetRequest_ = false;
+        changed = true;
+    }
+
+    const bool viewportMatches = hostViewport[2] == input.width && hostViewport[3] == input.height;
+    exact_ = viewportMatches && int64_t(input.width) * input.height < kLargestExactPicture;
+    stableFrames_ = changed ? 0 : stableFrames_ + 1;
+
+    const SavedTarget host = SavedTarget::Current();
+    OutputPassInputs output;
+    output.hostTexture = input.texture;
+    for (int i = 0; i < 4; ++i) output.viewport[i] = float(hostViewport[i]);
+    output.imgSize[0] = float(input.width);
+    output.imgSize[1] = float(input.height);
+    output.maxUV[0] = input.maxUV[0];
+    output.maxUV[1] = input.maxUV[1];
+    output.exact = viewportMatches ? 1 : 0;
+    output.showMesh = values_[kShowFaceMesh] > 0.5f ? 1 : 0;
+    outputPass_.Draw(output, quad_);
+    host.Restore();
+    return true;
+}

@@ -1,0 +1,62 @@
+// Building and releasing everything the instance draws with, when the host's
+// GL context is current.
+#include <atomic>
+#include <cstdio>
+
+#include "ffgl/current_context.h"
+#include "glsl_sources.h"
+#include "gpu/gl.h"
+#include "plugin/host_log.h"
+#include "plugin/instance_registry.h"
+#include "plugin/velvora.h"
+
+namespace {
+
+std::atomic<uint32_t> gLastInstanceId{0};
+
+// Mesa compiles "#version 410 core" even in older contexts, so the first
+// program build does not catch them: the context version must be read.
+bool ContextHasGL41() {
+    GLint major = 0, minor = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    return major > 4 || (major == 4 && minor >= 1);
+}
+
+const char* GLText(GLenum name) {
+    const GLubyte* text = glGetString(name);
+    return text != nullptr ? reinterpret_cast<const char*>(text) : "unknown";
+}
+
+}  // namespace
+
+FFResult Velvora::InitGL(const FFGLViewportStruct*) {
+    bool ok = ContextHasGL41();
+    ok = ok && outputPass_.Build(glsl::plugin_twin_guard);
+    ok = ok && quad_.Initialise();
+
+    char line[512];
+    std::snprintf(line, sizeof(line), "Velvora 2.0.4: %s on %s (OpenGL %s)", ok ? "ready" : "FAILED to start",
+                  GLText(GL_RENDERER), GLText(GL_VERSION));
+    WriteLog(line);
+
+    if (!ok) {
+        DeInitGL();
+        return FF_FAIL;
+    }
+    glReady_ = true;
+    context_ = CurrentGLContext();
+    if (id_ == 0) id_ = ++gLastInstanceId;
+    ListInstance(this);
+    return FF_SUCCESS;
+}
+
+FFResult Velvora::DeInitGL() {
+    UnlistInstance(this);
+    outputPass_.Release();
+    quad_.Release();
+    glReady_ = false;
+    return FF_SUCCESS;
+}
