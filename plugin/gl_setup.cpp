@@ -34,8 +34,11 @@ const char* GLText(GLenum name) {
 
 FFResult Velvora::InitGL(const FFGLViewportStruct*) {
     bool ok = ContextHasGL41();
+    ok = ok && beauty_.BuildPrograms(glsl::plugin_twin_guard);
     ok = ok && outputPass_.Build(glsl::plugin_twin_guard);
     ok = ok && quad_.Initialise();
+    ok = ok && beauty_.AcquireMasks();
+    ok = ok && beauty_.CreateMesh();
 
     char line[512];
     std::snprintf(line, sizeof(line), "Velvora 2.0.4: %s on %s (OpenGL %s)", ok ? "ready" : "FAILED to start",
@@ -55,8 +58,12 @@ FFResult Velvora::InitGL(const FFGLViewportStruct*) {
 
 FFResult Velvora::DeInitGL() {
     UnlistInstance(this);
+    beauty_.ReleaseTargets();
+    beauty_.ReleasePrograms();
     outputPass_.Release();
     quad_.Release();
+    beauty_.ReleaseMasks();
+    beauty_.ReleaseMesh();
     glReady_ = false;
     return FF_SUCCESS;
 }

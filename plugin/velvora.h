@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "beauty/beauty_frame.h"
+#include "beauty/beauty_renderer.h"
 #include "beauty/output_pass.h"
 #include "ffgl/plugin_base.h"
 #include "ffgl/screen_quad.h"
@@ -50,4 +52,8 @@ private:
 
     ScreenQuad quad_;
     OutputPass outputPass_;
+    BeautyRenderer beauty_;
+    // The face AI's results for this frame, filled by the face tracker (or the
+    // lead's) before the beauty passes; no rows while nothing is tracked.
+    BeautyFaces faces_;
 };

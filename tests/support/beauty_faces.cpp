@@ -1,5 +1,6 @@
 #include "tests/support/beauty_faces.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "face/canonical_face.h"
@@ -92,6 +93,17 @@ FaceLandmarks MoveFace(const FaceLandmarks& face, float dx, float dy, float s) {
     return moved;
 }
 
+void FaceTile(const FaceLandmarks& face, float tile[4]) {
+    auto lm = [&](int i) { return face.xyz[i]; };
+    const float ex = lm(263)[0] - lm(33)[0], ey = lm(263)[1] - lm(33)[1];
+    const float eye = std::sqrt(ex * ex + ey * ey);
+    const float hx = lm(152)[0] - lm(10)[0], hy = lm(152)[1] - lm(10)[1];
+    tile[0] = lm(168)[0] + 0.55f * (lm(152)[0] - lm(168)[0]);
+    tile[1] = lm(168)[1] + 0.55f * (lm(152)[1] - lm(168)[1]);
+    tile[2] = 2.5f * std::max(std::sqrt(hx * hx + hy * hy), 1.8f * eye);
+    tile[3] = std::atan2(ey, ex);
+}
+
 bool FaceTableTextures::Create() {
     Release();
     textures_[0] = FloatTexture(14, 8);
@@ -115,12 +127,9 @@ void FaceTableTextures::Set(int slot, const FaceLandmarks& face, const FaceState
     auto lm = [&](int i) { return face.xyz[i]; };
     const float ex = lm(263)[0] - lm(33)[0], ey = lm(263)[1] - lm(33)[1];
     const float eye = std::sqrt(ex * ex + ey * ey);
-    const float angle = std::atan2(ey, ex);
-    // The tile without a head pose: 55 % of the way from the brow point to the chin.
-    const float cx = lm(168)[0] + 0.55f * (lm(152)[0] - lm(168)[0]);
-    const float cy = lm(168)[1] + 0.55f * (lm(152)[1] - lm(168)[1]);
-    const float hx = lm(152)[0] - lm(10)[0], hy = lm(152)[1] - lm(10)[1];
-    const float side = 2.5f * std::max(std::sqrt(hx * hx + hy * hy), 1.8f * eye);
+    float tile[4];
+    FaceTile(face, tile);
+    const float cx = tile[0], cy = tile[1], side = tile[2], angle = tile[3];
     const float columns[8][4] = {
         {cx, cy, side, angle},
         {state.active ? 1.f : 0.f, 1.f, state.age, state.isNew ? 1.f : 0.f},

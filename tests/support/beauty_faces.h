@@ -25,6 +25,10 @@ FaceLandmarks FitFace(const FaceAnchors& anchors);
 // The same face moved by (dx, dy) pixels and scaled by s about its anchors' mean.
 FaceLandmarks MoveFace(const FaceLandmarks& face, float dx, float dy, float s = 1.f);
 
+// The face's tile (cx, cy, side, angle) as the tracker gives it without a head
+// pose: 55 % of the way from the brow point to the chin, 2.5 face heights wide.
+void FaceTile(const FaceLandmarks& face, float tile[4]);
+
 struct FaceState {
     bool active = true;
     bool isNew = false;

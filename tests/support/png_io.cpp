@@ -111,3 +111,10 @@ Picture Crop(const Picture& picture, int x, int y, int width, int height, int sc
     }
     return part;
 }
+
+std::vector<unsigned char> ToBytes(const Picture& picture) {
+    std::vector<unsigned char> bytes(picture.rgba.size());
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<unsigned char>(std::lround(std::clamp(picture.rgba[i], 0.f, 1.f) * 255.f));
+    return bytes;
+}

@@ -24,3 +24,5 @@ Picture ReadPicture(uint32_t texture, int width, int height);
 Picture SideBySide(const Picture& left, const Picture& right);
 // A part of a picture, enlarged by a whole factor (nearest pixel).
 Picture Crop(const Picture& picture, int x, int y, int width, int height, int scale = 1);
+// The picture as 8-bit values, as a host framebuffer holds it.
+std::vector<unsigned char> ToBytes(const Picture& picture);
