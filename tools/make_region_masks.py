@@ -82,11 +82,12 @@ class Polygon:
 
 
 def soft_shape(polygon, x, y, fade):
-    """1 inside, 0 outside, 0.5 on the contour, over `fade` texture units."""
+    """1 inside, 0 outside, over `fade` texture units that start a quarter of
+    it inside the contour, so that thin shapes (brows) still reach 1."""
     b = polygon.box
     if x < b[0] - fade or x > b[2] + fade or y < b[1] - fade or y > b[3] + fade:
         return 0.0
-    return 1.0 - smoothstep(-0.5 * fade, 0.5 * fade, polygon.distance(x, y))
+    return 1.0 - smoothstep(-0.25 * fade, 0.75 * fade, polygon.distance(x, y))
 
 
 def bump(x, y, cx, cy, rx, ry, peak):
@@ -123,8 +124,8 @@ def draw(uv):
         y = (j + 0.5) * TEXEL
         for i in range(SIZE):
             x = (i + 0.5) * TEXEL
-            # One texel beyond the outline polygon, antialiased over one texel.
-            face = 1.0 - smoothstep(0.0, TEXEL, outline.distance(x, y) - TEXEL)
+            # Ends within one texel of the outline polygon.
+            face = 1.0 - smoothstep(0.0, TEXEL, outline.distance(x, y) - 0.5 * TEXEL)
             if face <= 0.0:
                 continue
             eye = max(soft_shape(e, x, y, fade) for e in eyes)

@@ -154,20 +154,20 @@ TEST_F(BeautyEffect, SmoothsSkinMoreWithBlurLevelAndKeepsFeatureEdges) {
 
     const double before = HighFrequency(photo_, skin);
     const double spread = LumaSpread(photo_, features);
-    double previous = before;
-    for (float blur : {55.f, 100.f}) {
-        for (int model = 0; model < 4; ++model) {
+    for (int model = 0; model < 4; ++model) {
+        double previous = before;
+        for (float blur : {55.f, 100.f}) {
             h_.Params()[kSmoothModel] = float(model);
             h_.Params()[kBlurLevel] = blur;
             const Picture out = Settle(2);
             const double energy = HighFrequency(out, skin);
             SCOPED_TRACE(testing::Message() << "Blur Level " << blur << ", Smooth Model " << model);
             EXPECT_LT(energy, 0.75 * before);
+            // "Clear Smooth" sharpens in step with Blur Level and stays level
+            // (about 0.66 of the photo's energy at 55 and at 100).
+            EXPECT_LT(energy, model == 0 ? 1.01 * previous : previous);
             EXPECT_GT(LumaSpread(out, features), 0.8 * spread);
-            if (model == 0) {
-                EXPECT_LT(energy, previous);
-                previous = energy;
-            }
+            previous = energy;
         }
     }
 }
@@ -240,27 +240,33 @@ TEST_F(BeautyEffect, SteadiesANoisyStillPhotoAndDoesNotSmearAPannedOne) {
     }
     EXPECT_LT(outChange, 0.35 * inChange);
 
-    // Pan the clean photo by 2 pixels per frame; at the face's edge the result
-    // must match a fresh frame of the final position (no trail of old frames).
+    // Pan the clean photo by 2 pixels per frame under a tile that lags behind
+    // at the first position, as a tracker's smoothed tile can: the face moves
+    // inside its tile, and the history must follow it there. At the face's
+    // edge the result must match a fresh frame of the final position.
     Picture shifted = photo_;
     Picture out;
-    for (int i = 0; i <= 10; ++i) {
+    const int steps = 10;
+    for (int i = 0; i <= steps; ++i) {
         const int dx = 2 * i;
         for (int y = 0; y < photo_.height; ++y)
             for (int x = 0; x < photo_.width; ++x)
                 std::copy_n(photo_.At(std::clamp(x - dx, 0, photo_.width - 1), y), 4, shifted.At(x, y));
         h_.SetPicture(shifted);
-        h_.Faces().Set(0, MoveFace(face_, float(dx), 0.f), FaceState{.speed = 2.f / 60.f});
+        h_.Faces().Set(0, MoveFace(face_, float(dx), 0.f), FaceState{.speed = 2.f / 60.f, .tile = tile_});
         out = h_.RunFrame(1, i == 0);
     }
-    h_.Faces().Set(0, MoveFace(face_, 20.f, 0.f), FaceState{.isNew = true, .speed = 2.f / 60.f});
+    const FaceLandmarks last = MoveFace(face_, 2.f * steps, 0.f);
+    h_.Faces().Set(0, last, FaceState{.isNew = true, .speed = 2.f / 60.f, .tile = tile_});
     const Picture fresh = h_.RunFrame(1, true);
-    float tile[4];
-    FaceTile(MoveFace(face_, 20.f, 0.f), tile);
-    const RegionProbe moved(h_.Renderer().Targets(), 0, tile);
+    const RegionProbe moved(h_.Renderer().Targets(), 0, tile_);
     const auto edge = Select(moved, shifted, [](const PixelRegion& r) { return r.near > 0.05f && r.near < 0.95f; });
     ASSERT_GT(edge.size(), 300u);
-    EXPECT_LT(MeanAbsDifference(out, fresh, edge), 0.01);
+    const auto face = Select(moved, shifted, [](const PixelRegion& r) { return r.near > 0.99f; });
+    // Measured: about 0.002 at the edge and 0.004 inside; a history read at the
+    // wrong place (motion ignored) gives 0.014 and 0.042.
+    EXPECT_LT(MeanAbsDifference(out, fresh, edge), 0.006);
+    EXPECT_LT(MeanAbsDifference(out, fresh, face), 0.012);
 }
 
 TEST_F(BeautyEffect, FadesWithTheFaceOpacity) {

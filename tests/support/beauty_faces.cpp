@@ -129,6 +129,7 @@ void FaceTableTextures::Set(int slot, const FaceLandmarks& face, const FaceState
     const float eye = std::sqrt(ex * ex + ey * ey);
     float tile[4];
     FaceTile(face, tile);
+    if (state.tile != nullptr) std::copy_n(state.tile, 4, tile);
     const float cx = tile[0], cy = tile[1], side = tile[2], angle = tile[3];
     const float columns[8][4] = {
         {cx, cy, side, angle},

@@ -37,6 +37,7 @@ struct FaceState {
     float opacity = 1.f;
     float trust = 1.f;
     bool repeat = false;  // the camera picture repeats the previous one
+    const float* tile = nullptr;  // a tile of its own instead of the one the landmarks give
 };
 
 // The face table and landmark table in two copies, as the tracker keeps them.
