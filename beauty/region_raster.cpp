@@ -15,6 +15,14 @@ void RegionRaster::Release() { program_.Release(); }
 
 void RegionRaster::Draw(const BeautyFrame& frame, const FaceSlotTargets& targets, const FaceMesh& mesh) const {
     const RenderTarget& target = targets.raster;
+    // The host's depth comparison and write mask come back afterwards.
+    GLint depthFunc = GL_LESS;
+    GLboolean depthMask = GL_TRUE;
+    glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+
     PassCounter += 1;
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     glViewport(0, 0, target.width, target.height);
@@ -39,8 +47,6 @@ void RegionRaster::Draw(const BeautyFrame& frame, const FaceSlotTargets& targets
     glUniform1i(program_.UniformLocation("WarpMode"), 0);
 
     glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    glDepthMask(GL_TRUE);
     glEnable(GL_CLIP_DISTANCE0);
     glEnable(GL_CLIP_DISTANCE1);
     glUniform1f(program_.UniformLocation("Region"), 1.f);
@@ -53,4 +59,6 @@ void RegionRaster::Draw(const BeautyFrame& frame, const FaceSlotTargets& targets
                             reinterpret_cast<const void*>(FaceMesh::kMouthByteOffset), frame.facesToDraw);
     glDisable(GL_CLIP_DISTANCE0);
     glDisable(GL_CLIP_DISTANCE1);
+    glDepthFunc(static_cast<GLenum>(depthFunc));
+    glDepthMask(depthMask);
 }
