@@ -15,8 +15,8 @@ void main()
     vec4 c;
     if (Exact == 1)
         c = texelFetch(Host, ivec2(pg), 0);
-    else
-        c = texture(Host, pg / Vp.zw * MaxUV);
+    else  // kept at texel centres inside the picture: a padded host texture holds anything beyond it
+        c = texture(Host, clamp(pg / Vp.zw, 0.5 / ImgSize, 1.0 - 0.5 / ImgSize) * MaxUV);
     o = c;
     if (BodyOn == 0 || c.a <= 0.0 || TwinOther()) return;
 

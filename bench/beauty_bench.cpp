@@ -31,8 +31,8 @@ double Ms(Clock::time_point a, Clock::time_point b) {
 const std::string kPhoto = std::string(VELVORA_SOURCE_DIR) + "/tests/data/astronaut.png";
 
 // Four copies of the photo's face strip side by side, 320 pixels each.
-Picture Wide(const Picture& photo) {
-    Picture wide;
+FloatImage Wide(const FloatImage& photo) {
+    FloatImage wide;
     wide.width = 1280;
     wide.height = 720;
     wide.rgba.assign(size_t(wide.width) * wide.height * 4, 0.5f);
@@ -45,15 +45,15 @@ Picture Wide(const Picture& photo) {
 }
 
 int Bench(int frames) {
-    Picture photo;
-    if (!LoadPng(kPhoto, photo)) return std::fprintf(stderr, "cannot read %s\n", kPhoto.c_str()), 1;
-    const Picture picture = Wide(photo);
+    FloatImage photo;
+    if (!LoadImage(kPhoto, photo)) return std::fprintf(stderr, "cannot read %s\n", kPhoto.c_str()), 1;
+    const FloatImage picture = Wide(photo);
     BeautyRenderer renderer;
     OutputPass output;
     ScreenQuad quad;
     RenderTarget destination;
     FaceTableTextures faces;
-    const uint32_t host = UploadPicture(picture);
+    const uint32_t host = UploadImage(picture);
     if (!renderer.BuildPrograms(glsl::plugin_twin_guard) || !renderer.AcquireMasks() || !renderer.CreateMesh() ||
         !output.Build(glsl::plugin_twin_guard) || !quad.Initialise() ||
         !destination.Create(picture.width, picture.height, GL_RGBA8, false, 1) || !faces.Create() ||
@@ -133,17 +133,17 @@ int Bench(int frames) {
 }
 
 int Look(const std::string& dir) {
-    Picture photo;
-    if (!LoadPng(kPhoto, photo)) return std::fprintf(stderr, "cannot read %s\n", kPhoto.c_str()), 1;
+    FloatImage photo;
+    if (!LoadImage(kPhoto, photo)) return std::fprintf(stderr, "cannot read %s\n", kPhoto.c_str()), 1;
     BeautyHarness h;
     if (!h.Create(photo)) return std::fprintf(stderr, "GL setup failed\n"), 1;
     h.Faces().Set(0, FitFace(AstronautAnchors()), FaceState{});
-    const Picture before = Crop(photo, 150, 50, 150, 150, 3);
+    const FloatImage before = CropImage(photo, 150, 50, 150, 150, 3);
     auto run = [&](const char* name) {
-        Picture out;
+        FloatImage out;
         for (int i = 0; i < 4; ++i) out = h.RunFrame(1);
         const std::string path = dir + "/" + name + ".png";
-        SavePng(path, SideBySide(before, Crop(out, 150, 50, 150, 150, 3)));
+        SaveImage(path, ImagesSideBySide(before, CropImage(out, 150, 50, 150, 150, 3)));
         std::printf("wrote %s\n", path.c_str());
     };
     run("default");

@@ -10,6 +10,11 @@
 #include "gpu/shader_program.h"
 #include "net/layer_record.h"
 
+// A type-1 (separable) layer runs as one fused pass when recomputing the
+// depthwise part per output slice costs no more than a second pass with its
+// temporary texture.
+bool SeparableRunsFused(const LayerRecord& layer);
+
 class GpuNet {
 public:
     GpuNet() = default;
@@ -23,17 +28,26 @@ public:
     void Run(int32_t rows, int32_t first, int32_t last);
 
     RenderTarget& Input() { return input_; }
-    const RenderTarget& Output(int32_t layer) const { return outputs_[static_cast<size_t>(layer)]; }
+    // An empty target for a layer the net does not have (also when not ready).
+    const RenderTarget& Output(int32_t layer) const;
     bool Ready() const { return ready_; }
     void SetGate(uint32_t texture) { gate_ = texture; }
     uint32_t Gate() const { return gate_; }
     uint32_t Atlas() const { return atlas_; }
     int32_t Batch() const { return batch_; }
     int32_t LayerCount() const { return layerCount_; }
-    bool Fused(int32_t layer) const { return fused_[static_cast<size_t>(layer)]; }
+    bool Fused(int32_t layer) const {
+        return layer >= 0 && static_cast<size_t>(layer) < fused_.size() && fused_[static_cast<size_t>(layer)];
+    }
     int32_t ProgramCount() const;  // kernel programs built (4 or 9)
 
 private:
+    enum Kernel { kConv, kDepthwise, kPointwise, kSeparable, kDepthwiseAct, kRowSum, kPoolDense, kScaleAdd,
+                  kDeconv2, kKernelCount };
+    void SetLayerUniforms(const ShaderProgram& program, const LayerRecord& layer) const;
+    void DrawPass(Kernel kernel, const LayerRecord& layer, const uint32_t* units, int unitCount,
+                  const RenderTarget& target, int32_t rows) const;
+
     const LayerRecord* layers_ = nullptr;
     int32_t layerCount_ = 0;
     int32_t inputWidth_ = 0;
@@ -47,6 +61,6 @@ private:
     std::vector<RenderTarget> outputs_;
     std::vector<RenderTarget> temps_;
     std::vector<bool> fused_;
-    ShaderProgram programs_[9];
+    ShaderProgram programs_[kKernelCount];
     ScreenQuad quad_;
 };

@@ -3,5 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
+# The network tests compare with the published MediaPipe models; without them
+# (no registry reachable) those tests skip, so a failed fetch is not fatal.
+./tools/fetch_models.sh || echo "test: MediaPipe models unavailable; the network reference tests will skip"
 cd build
 ctest --output-on-failure -j"$(nproc)" "$@"

@@ -25,8 +25,8 @@ struct Pixel {
     int x, y;
 };
 
-// Picture pixels whose face region passes the test.
-std::vector<Pixel> Select(const RegionProbe& probe, const Picture& picture, const PixelTest& test) {
+// FloatImage pixels whose face region passes the test.
+std::vector<Pixel> Select(const RegionProbe& probe, const FloatImage& picture, const PixelTest& test) {
     std::vector<Pixel> pixels;
     for (int y = 2; y < picture.height - 2; ++y)
         for (int x = 2; x < picture.width - 2; ++x)
@@ -34,14 +34,14 @@ std::vector<Pixel> Select(const RegionProbe& probe, const Picture& picture, cons
     return pixels;
 }
 
-double Mean(const Picture& p, const std::vector<Pixel>& pixels, float (*f)(const float*)) {
+double Mean(const FloatImage& p, const std::vector<Pixel>& pixels, float (*f)(const float*)) {
     double sum = 0;
     for (const Pixel& q : pixels) sum += f(p.At(q.x, q.y));
     return pixels.empty() ? 0 : sum / pixels.size();
 }
 
 // High-frequency energy: mean square of luma minus its 5 x 5 box mean.
-double HighFrequency(const Picture& p, const std::vector<Pixel>& pixels) {
+double HighFrequency(const FloatImage& p, const std::vector<Pixel>& pixels) {
     double sum = 0;
     for (const Pixel& q : pixels) {
         double box = 0;
@@ -54,14 +54,14 @@ double HighFrequency(const Picture& p, const std::vector<Pixel>& pixels) {
 }
 
 // Spread of luma over a region: the contrast of eyes, brows and lips.
-double LumaSpread(const Picture& p, const std::vector<Pixel>& pixels) {
+double LumaSpread(const FloatImage& p, const std::vector<Pixel>& pixels) {
     const double mean = Mean(p, pixels, Luma);
     double sum = 0;
     for (const Pixel& q : pixels) sum += std::pow(Luma(p.At(q.x, q.y)) - mean, 2.0);
     return std::sqrt(sum / pixels.size());
 }
 
-double MeanAbsDifference(const Picture& a, const Picture& b, const std::vector<Pixel>& pixels) {
+double MeanAbsDifference(const FloatImage& a, const FloatImage& b, const std::vector<Pixel>& pixels) {
     double sum = 0;
     for (const Pixel& q : pixels)
         for (int c = 0; c < 3; ++c) sum += std::fabs(a.At(q.x, q.y)[c] - b.At(q.x, q.y)[c]) / 3.0;
@@ -74,9 +74,9 @@ void ZeroControls(BeautyHarness& h) {
         h.Params()[i] = 0.f;
 }
 
-Picture WithNoise(const Picture& photo, std::mt19937& random, float sigma) {
+FloatImage WithNoise(const FloatImage& photo, std::mt19937& random, float sigma) {
     std::normal_distribution<float> noise(0.f, sigma);
-    Picture noisy = photo;
+    FloatImage noisy = photo;
     for (size_t i = 0; i < noisy.rgba.size(); ++i)
         if (i % 4 != 3) noisy.rgba[i] = std::clamp(noisy.rgba[i] + noise(random), 0.f, 1.f);
     return noisy;
@@ -88,7 +88,7 @@ class BeautyEffect : public GlTest {
 protected:
     void SetUp() override {
         GlTest::SetUp();
-        ASSERT_TRUE(LoadPng(TestDataPath("astronaut.png"), photo_));
+        ASSERT_TRUE(LoadImage(TestDataPath("astronaut.png"), photo_));
         face_ = FitFace(AstronautAnchors());
         FaceTile(face_, tile_);
         ASSERT_TRUE(h_.Create(photo_));
@@ -99,14 +99,14 @@ protected:
         GlTest::TearDown();
     }
     // A few frames so that the skin model and the histories exist.
-    Picture Settle(int frames = 3, int rows = 1, bool restart = false) {
-        Picture out;
+    FloatImage Settle(int frames = 3, int rows = 1, bool restart = false) {
+        FloatImage out;
         for (int i = 0; i < frames; ++i) out = h_.RunFrame(rows, restart && i == 0);
         return out;
     }
     RegionProbe Probe() { return RegionProbe(h_.Renderer().Targets(), 0, tile_); }
 
-    Picture photo_;
+    FloatImage photo_;
     FaceLandmarks face_;
     float tile_[4];
     BeautyHarness h_;
@@ -137,7 +137,7 @@ TEST_F(BeautyEffect, ChangesNothingOutsideTheFaceRasterAndNothingWithoutFaces) {
 
 TEST_F(BeautyEffect, SmoothsSkinMoreWithBlurLevelAndKeepsFeatureEdges) {
     ZeroControls(h_);
-    const Picture plain = Settle();
+    const FloatImage plain = Settle();
     const RegionProbe probe = Probe();
     const auto skin = Select(probe, photo_, [](const PixelRegion& r) {
         return r.near >= 0.99f && r.mask1[2] > 0.3f && r.mask0[0] > 0.9f;
@@ -159,7 +159,7 @@ TEST_F(BeautyEffect, SmoothsSkinMoreWithBlurLevelAndKeepsFeatureEdges) {
         for (float blur : {55.f, 100.f}) {
             h_.Params()[kSmoothModel] = float(model);
             h_.Params()[kBlurLevel] = blur;
-            const Picture out = Settle(2);
+            const FloatImage out = Settle(2);
             const double energy = HighFrequency(out, skin);
             SCOPED_TRACE(testing::Message() << "Blur Level " << blur << ", Smooth Model " << model);
             EXPECT_LT(energy, 0.75 * before);
@@ -174,7 +174,7 @@ TEST_F(BeautyEffect, SmoothsSkinMoreWithBlurLevelAndKeepsFeatureEdges) {
 
 TEST_F(BeautyEffect, ColourControlsActOnlyWhereTheirRegionSays) {
     ZeroControls(h_);
-    const Picture base = Settle();
+    const FloatImage base = Settle();
     const RegionProbe probe = Probe();
     const auto skin = Select(probe, photo_, [](const PixelRegion& r) {
         return r.near >= 0.99f && r.mask1[2] > 0.5f;
@@ -203,7 +203,7 @@ TEST_F(BeautyEffect, ColourControlsActOnlyWhereTheirRegionSays) {
     for (const Case& c : cases) {
         SCOPED_TRACE(kParamTable[c.param].name);
         h_.Params()[c.param] = 100;
-        const Picture out = Settle(1);
+        const FloatImage out = Settle(1);
         h_.Params()[c.param] = 0;
         if (c.measure != nullptr) {
             EXPECT_GT(Mean(out, *c.where, c.measure) - Mean(base, *c.where, c.measure), c.minimumRise);
@@ -214,7 +214,7 @@ TEST_F(BeautyEffect, ColourControlsActOnlyWhereTheirRegionSays) {
     }
     // Teeth lose their colour.
     h_.Params()[kToothWhiten] = 100;
-    const Picture white = Settle(1);
+    const FloatImage white = Settle(1);
     EXPECT_LT(Mean(white, mouth, Chroma), 0.8 * Mean(base, mouth, Chroma));
 }
 
@@ -224,13 +224,13 @@ TEST_F(BeautyEffect, SteadiesANoisyStillPhotoAndDoesNotSmearAPannedOne) {
     const auto skin = Select(probe, photo_, [](const PixelRegion& r) {
         return r.near >= 0.99f && r.mask0[0] > 0.9f && r.region < 1.5f;
     });
-    Picture previousIn, previousOut;
+    FloatImage previousIn, previousOut;
     double inChange = 0, outChange = 0;
     const int frames = 40;
     for (int i = 0; i < frames; ++i) {
-        const Picture in = WithNoise(photo_, random, 0.03f);
+        const FloatImage in = WithNoise(photo_, random, 0.03f);
         h_.SetPicture(in);
-        const Picture out = h_.RunFrame(1, i == 0);
+        const FloatImage out = h_.RunFrame(1, i == 0);
         if (i >= frames / 2) {
             inChange += MeanAbsDifference(in, previousIn, skin);
             outChange += MeanAbsDifference(out, previousOut, skin);
@@ -244,8 +244,8 @@ TEST_F(BeautyEffect, SteadiesANoisyStillPhotoAndDoesNotSmearAPannedOne) {
     // at the first position, as a tracker's smoothed tile can: the face moves
     // inside its tile, and the history must follow it there. At the face's
     // edge the result must match a fresh frame of the final position.
-    Picture shifted = photo_;
-    Picture out;
+    FloatImage shifted = photo_;
+    FloatImage out;
     const int steps = 10;
     for (int i = 0; i <= steps; ++i) {
         const int dx = 2 * i;
@@ -258,7 +258,7 @@ TEST_F(BeautyEffect, SteadiesANoisyStillPhotoAndDoesNotSmearAPannedOne) {
     }
     const FaceLandmarks last = MoveFace(face_, 2.f * steps, 0.f);
     h_.Faces().Set(0, last, FaceState{.isNew = true, .speed = 2.f / 60.f, .tile = tile_});
-    const Picture fresh = h_.RunFrame(1, true);
+    const FloatImage fresh = h_.RunFrame(1, true);
     const RegionProbe moved(h_.Renderer().Targets(), 0, tile_);
     const auto edge = Select(moved, shifted, [](const PixelRegion& r) { return r.near > 0.05f && r.near < 0.95f; });
     ASSERT_GT(edge.size(), 300u);
@@ -272,14 +272,14 @@ TEST_F(BeautyEffect, SteadiesANoisyStillPhotoAndDoesNotSmearAPannedOne) {
 TEST_F(BeautyEffect, FadesWithTheFaceOpacity) {
     h_.Params()[kBlurLevel] = 100;
     h_.Params()[kColorLevel] = 60;
-    const Picture full = Settle();
+    const FloatImage full = Settle();
     const RegionProbe probe = Probe();
     const auto face = Select(probe, photo_, [](const PixelRegion& r) { return r.near > 0.5f; });
     const double strength = MeanAbsDifference(full, photo_, face);
     ASSERT_GT(strength, 0.01);
 
     h_.Faces().Set(0, face_, FaceState{.opacity = 0.5f});
-    const Picture half = Settle(1);
+    const FloatImage half = Settle(1);
     EXPECT_NEAR(MeanAbsDifference(half, photo_, face) / strength, 0.5, 0.1);
     h_.Faces().Set(0, face_, FaceState{.opacity = 0.5f, .trust = 0.f});
     EXPECT_EQ(ToBytes(Settle(1)), ToBytes(photo_));
@@ -289,7 +289,7 @@ TEST_F(BeautyEffect, FadesWithTheFaceOpacity) {
 
 TEST_F(BeautyEffect, OverlappingFacesEachShowTheirOwnCompositeAndTheHigherSlotWins) {
     // A second, smaller copy of the face to the right, overlapping the first's tile.
-    Picture two = photo_;
+    FloatImage two = photo_;
     const float scale = 0.8f;
     const int ox = 70, oy = 40;
     for (int y = 0; y < photo_.height; ++y)
@@ -310,15 +310,15 @@ TEST_F(BeautyEffect, OverlappingFacesEachShowTheirOwnCompositeAndTheHigherSlotWi
     h_.SetPicture(two);
     h_.Params()[kColorLevel] = 70;
     h_.Faces().Set(1, second, FaceState{});
-    const Picture both = Settle(3, 2, true);
+    const FloatImage both = Settle(3, 2, true);
     const RegionProbe probe0 = Probe();
     const RegionProbe probe1(h_.Renderer().Targets(), 1, tile1);
 
     h_.Faces().Clear(0);
-    const Picture onlySecond = Settle(3, 2, true);
+    const FloatImage onlySecond = Settle(3, 2, true);
     h_.Faces().Set(0, face_, FaceState{});
     h_.Faces().Clear(1);
-    const Picture onlyFirst = Settle(3, 2, true);
+    const FloatImage onlyFirst = Settle(3, 2, true);
 
     std::vector<Pixel> secondPixels, firstOnly, overlap;
     for (int y = 0; y < two.height; ++y)

@@ -88,8 +88,8 @@ TEST(RegionMaskData, RegionsSitOnTheirPartsOfTheFace) {
 class RegionRasterPass : public GlTest {};
 
 TEST_F(RegionRasterPass, DrawsEachFaceInItsOwnBandWithMouthAndMotion) {
-    Picture photo;
-    ASSERT_TRUE(LoadPng(TestDataPath("astronaut.png"), photo));
+    FloatImage photo;
+    ASSERT_TRUE(LoadImage(TestDataPath("astronaut.png"), photo));
     BeautyHarness h;
     ASSERT_TRUE(h.Create(photo, 3));
     // Slot 1 only, its face half beyond the top of the picture; slot 0 and 2 empty.

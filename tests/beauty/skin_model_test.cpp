@@ -8,9 +8,9 @@
 
 namespace {
 
-Picture WithNoise(const Picture& photo, std::mt19937& random, float sigma) {
+FloatImage WithNoise(const FloatImage& photo, std::mt19937& random, float sigma) {
     std::normal_distribution<float> noise(0.f, sigma);
-    Picture noisy = photo;
+    FloatImage noisy = photo;
     for (size_t i = 0; i < noisy.rgba.size(); ++i)
         if (i % 4 != 3) noisy.rgba[i] = std::clamp(noisy.rgba[i] + noise(random), 0.f, 1.f);
     return noisy;
@@ -28,8 +28,8 @@ protected:
 };
 
 TEST_F(SkinModelPasses, LearnsTheSkinColourOnlyFromATrustedMeshAndMeasuresCameraNoise) {
-    Picture photo;
-    ASSERT_TRUE(LoadPng(TestDataPath("astronaut.png"), photo));
+    FloatImage photo;
+    ASSERT_TRUE(LoadImage(TestDataPath("astronaut.png"), photo));
     BeautyHarness h;
     ASSERT_TRUE(h.Create(photo, 2));
     const FaceLandmarks face = FitFace(AstronautAnchors());

@@ -8,7 +8,7 @@
 
 #include "beauty/beauty_frame.h"
 
-// Picture points (pixels, origin top-left) of landmarks 33, 263 (outer eye
+// FloatImage points (pixels, origin top-left) of landmarks 33, 263 (outer eye
 // corners), 1 (nose tip), 61, 291 (mouth corners) and 152 (chin).
 struct FaceAnchors {
     float points[6][2];

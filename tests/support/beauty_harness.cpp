@@ -3,12 +3,12 @@
 #include "glsl_sources.h"
 #include "gpu/gl.h"
 
-bool BeautyHarness::Create(const Picture& picture, int slots) {
+bool BeautyHarness::Create(const FloatImage& picture, int slots) {
     for (uint32_t i = 0; i < kParamCount; ++i) params_[i] = kParamTable[i].defaultValue;
     slots_ = slots;
     width_ = picture.width;
     height_ = picture.height;
-    host_ = UploadPicture(picture);
+    host_ = UploadImage(picture);
     return host_ != 0 && renderer_.BuildPrograms(glsl::plugin_twin_guard) && renderer_.AcquireMasks() &&
            renderer_.CreateMesh() && output_.Build(glsl::plugin_twin_guard) && quad_.Initialise() &&
            destination_.Create(width_, height_, GL_RGBA8, false, 1) && faces_.Create();
@@ -27,14 +27,14 @@ void BeautyHarness::Release() {
     host_ = 0;
 }
 
-void BeautyHarness::SetPicture(const Picture& picture) {
+void BeautyHarness::SetPicture(const FloatImage& picture) {
     if (host_ != 0) glDeleteTextures(1, &host_);
-    host_ = UploadPicture(picture);
+    host_ = UploadImage(picture);
 }
 
-Picture BeautyHarness::RunFrame(int rows, bool restart, float fps) {
+FloatImage BeautyHarness::RunFrame(int rows, bool restart, float fps) {
     faces_.NextFrame();
-    if (!renderer_.MakeTargets(slots_)) return Picture{};
+    if (!renderer_.MakeTargets(slots_)) return FloatImage{};
     if (restart) renderer_.Restart();
     renderer_.HoldCounterWithoutModel();
 
@@ -67,5 +67,5 @@ Picture BeautyHarness::RunFrame(int rows, bool restart, float fps) {
     composite.viewport[3] = float(height_);
     renderer_.DrawComposite(frame, composite);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    return ReadPicture(destination_.Texture(0), width_, height_);
+    return ReadImage(destination_.Texture(0), width_, height_);
 }

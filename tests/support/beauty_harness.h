@@ -11,19 +11,19 @@
 #include "gpu/render_target.h"
 #include "plugin/param_table.h"
 #include "tests/support/beauty_faces.h"
-#include "tests/support/png_io.h"
+#include "tests/support/float_image.h"
 
 class BeautyHarness {
 public:
-    bool Create(const Picture& picture, int slots = 4);
+    bool Create(const FloatImage& picture, int slots = 4);
     void Release();
     // A new camera picture of the same size.
-    void SetPicture(const Picture& picture);
+    void SetPicture(const FloatImage& picture);
     // Every parameter at its default.
     std::array<float, kParamCount>& Params() { return params_; }
     FaceTableTextures& Faces() { return faces_; }
     // One frame: the face tables' current rows go in (rows = faces reported).
-    Picture RunFrame(int rows, bool restart = false, float fps = 30.f);
+    FloatImage RunFrame(int rows, bool restart = false, float fps = 30.f);
     BeautyRenderer& Renderer() { return renderer_; }
 
 private:

@@ -1,4 +1,4 @@
-#include "tests/support/png_io.h"
+#include "tests/support/float_image.h"
 
 #include <png.h>
 
@@ -7,7 +7,7 @@
 
 #include "gpu/gl.h"
 
-bool LoadPng(const std::string& path, Picture& picture) {
+bool LoadImage(const std::string& path, FloatImage& picture) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
@@ -24,7 +24,7 @@ bool LoadPng(const std::string& path, Picture& picture) {
     return true;
 }
 
-bool SavePng(const std::string& path, const Picture& picture) {
+bool SaveImage(const std::string& path, const FloatImage& picture) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = png_uint_32(picture.width);
@@ -36,7 +36,7 @@ bool SavePng(const std::string& path, const Picture& picture) {
     return png_image_write_to_file(&image, path.c_str(), 0, bytes.data(), 0, nullptr) != 0;
 }
 
-uint32_t UploadPicture(const Picture& picture) {
+uint32_t UploadImage(const FloatImage& picture) {
     std::vector<unsigned char> bytes(picture.rgba.size());
     const size_t row = size_t(picture.width) * 4;
     for (int y = 0; y < picture.height; ++y) {
@@ -58,7 +58,7 @@ uint32_t UploadPicture(const Picture& picture) {
     return texture;
 }
 
-Picture ReadPicture(uint32_t texture, int width, int height) {
+FloatImage ReadImage(uint32_t texture, int width, int height) {
     GLint previousRead = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
     GLuint framebuffer = 0;
@@ -71,7 +71,7 @@ Picture ReadPicture(uint32_t texture, int width, int height) {
     glReadPixels(0, 0, width, height, GL_RGBA, GL_FLOAT, rows.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
     glDeleteFramebuffers(1, &framebuffer);
-    Picture picture;
+    FloatImage picture;
     picture.width = width;
     picture.height = height;
     picture.rgba.resize(rows.size());
@@ -81,15 +81,15 @@ Picture ReadPicture(uint32_t texture, int width, int height) {
     return picture;
 }
 
-Picture SideBySide(const Picture& left, const Picture& right) {
-    Picture both;
+FloatImage ImagesSideBySide(const FloatImage& left, const FloatImage& right) {
+    FloatImage both;
     both.width = left.width + right.width;
     both.height = std::max(left.height, right.height);
     both.rgba.assign(size_t(both.width) * both.height * 4, 1.f);
     for (int y = 0; y < both.height; ++y) {
         for (int x = 0; x < both.width; ++x) {
             const bool isLeft = x < left.width;
-            const Picture& source = isLeft ? left : right;
+            const FloatImage& source = isLeft ? left : right;
             const int sx = isLeft ? x : x - left.width;
             if (y < source.height) std::copy_n(source.At(sx, y), 4, both.At(x, y));
         }
@@ -97,8 +97,8 @@ Picture SideBySide(const Picture& left, const Picture& right) {
     return both;
 }
 
-Picture Crop(const Picture& picture, int x, int y, int width, int height, int scale) {
-    Picture part;
+FloatImage CropImage(const FloatImage& picture, int x, int y, int width, int height, int scale) {
+    FloatImage part;
     part.width = width * scale;
     part.height = height * scale;
     part.rgba.assign(size_t(part.width) * part.height * 4, 0.f);
@@ -112,7 +112,7 @@ Picture Crop(const Picture& picture, int x, int y, int width, int height, int sc
     return part;
 }
 
-std::vector<unsigned char> ToBytes(const Picture& picture) {
+std::vector<unsigned char> ToBytes(const FloatImage& picture) {
     std::vector<unsigned char> bytes(picture.rgba.size());
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<unsigned char>(std::lround(std::clamp(picture.rgba[i], 0.f, 1.f) * 255.f));

@@ -1,0 +1,19 @@
+// "Name=value" settings from the command line, resolved against the plugin's
+// parameter table as the host read it.
+#pragma once
+#include <string>
+
+#include "host/plugin_client.h"
+
+struct ParamSetting {
+    FFUInt32 index = 0;
+    float value = 0.f;
+};
+
+// The name is a parameter name or display name. The value is a number; an
+// option also takes one of its labels, a boolean also on/off/true/false.
+// False with a one-line reason: unknown name, not a number, no such option.
+bool ResolveSetting(const PluginClient& plugin, const std::string& text, ParamSetting* setting, std::string* error);
+
+// How the parameter type reads in the table: "standard", "option", ...
+std::string ParamTypeName(FFUInt32 type);

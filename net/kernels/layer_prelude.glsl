@@ -1,0 +1,145 @@
+#version 410 core
+// Shared head of every layer kernel. Activations are stored as four-channel
+// slices side by side, batch items stacked vertically; weights come from the
+// atlas by texel index. One fragment computes four output channels.
+
+uniform sampler2D Atlas;   // unit 0
+uniform sampler2D Src;     // unit 1
+uniform sampler2D Res;     // unit 2
+uniform sampler2D Gate;    // unit 3
+uniform sampler2D Scale;   // unit 4
+uniform sampler2D RScale;  // unit 5
+
+uniform int OutW;
+uniform int OutH;
+uniform int InW;
+uniform int InH;
+uniform int SrcW;
+uniform int SrcH;
+uniform int Sin;
+uniform int K;
+uniform int Stride;
+uniform int PadT;
+uniform int PadL;
+uniform int Base;
+uniform int Bias;
+uniform int Base2;
+uniform int Bias2;
+uniform int Alpha;
+uniform int ActT;
+uniform int Act2T;
+uniform int Mid;
+uniform int Post;
+uniform int Up;
+uniform int Pool;
+uniform int UseRes;
+uniform int ResS;
+uniform int ResW;
+uniform int ResH;
+uniform int UseSc;
+uniform int UseRsc;
+uniform int UseGate;
+uniform int Cols;
+
+layout(location = 0) out vec4 o;
+
+bool Off(int b)
+{
+	return UseGate != 0 && texelFetch(Gate, ivec2(1, b), 0).x < 0.5;
+}
+
+vec4 Wt(int i)
+{
+	return texelFetch(Atlas, ivec2(i & 1023, i >> 10), 0);
+}
+
+vec4 ActN(vec4 x, int t, int os)
+{
+	if (t == 1) return max(x, vec4(0.0));
+	if (t == 2) return mix(x * Wt(Alpha + os), x, greaterThanEqual(x, vec4(0.0)));
+	if (t == 3) return x * clamp(x + 3.0, 0.0, 6.0) * (1.0 / 6.0);
+	if (t == 4) return 1.0 / (1.0 + exp(-x));
+	return x;
+}
+
+vec4 Act(vec4 x, int os)
+{
+	return ActN(x, ActT, os);
+}
+
+vec4 Residual(int os, int x, int y, int b)
+{
+	if (UseRes == 0 || os >= ResS) return vec4(0.0);
+	ivec2 q = ivec2(os * ResW, b * ResH);
+	vec4 r;
+	if (Pool == 0) {
+		r = texelFetch(Res, q + ivec2(x, y), 0);
+	} else {
+		q += 2 * ivec2(x, y);
+		r = max(max(texelFetch(Res, q, 0), texelFetch(Res, q + ivec2(1, 0), 0)),
+		        max(texelFetch(Res, q + ivec2(0, 1), 0), texelFetch(Res, q + ivec2(1, 1), 0)));
+	}
+	if (UseRsc != 0) r *= texelFetch(RScale, ivec2(os, b), 0);
+	return r;
+}
+
+vec4 Finish(vec4 acc, int os, int x, int y, int b)
+{
+	vec4 r = Residual(os, x, y, b);
+	return Post != 0 ? Act(acc, os) + r : Act(acc + r, os);
+}
+
+// Input slice is at (sx, sy) of the InW x InH map the kernel sees: the stored
+// map itself, or its 2x bilinear enlargement with half-pixel centres.
+vec4 In(int is, int sx, int sy, int b)
+{
+	vec4 v;
+	if (Up == 0) {
+		v = texelFetch(Src, ivec2(is * InW + sx, b * InH + sy), 0);
+	} else {
+		vec2 f = (vec2(sx, sy) + 0.5) * 0.5 - 0.5;
+		vec2 f0 = floor(f);
+		vec2 a = f - f0;
+		ivec2 top = ivec2(SrcW - 1, SrcH - 1);
+		ivec2 i0 = clamp(ivec2(f0), ivec2(0), top);
+		ivec2 i1 = clamp(ivec2(f0) + 1, ivec2(0), top);
+		ivec2 q = ivec2(is * SrcW, b * SrcH);
+		vec4 v00 = texelFetch(Src, q + ivec2(i0.x, i0.y), 0);
+		vec4 v10 = texelFetch(Src, q + ivec2(i1.x, i0.y), 0);
+		vec4 v01 = texelFetch(Src, q + ivec2(i0.x, i1.y), 0);
+		vec4 v11 = texelFetch(Src, q + ivec2(i1.x, i1.y), 0);
+		v = mix(mix(v00, v10, a.x), mix(v01, v11, a.x), a.y);
+	}
+	if (UseSc != 0) v *= texelFetch(Scale, ivec2(is, b), 0);
+	return v;
+}
+
+// Columns Wt(i) .. Wt(i + 3): input lane j of a slice feeds column j, so one
+// product handles four input and four output channels.
+mat4 M(int i)
+{
+	return mat4(Wt(i), Wt(i + 1), Wt(i + 2), Wt(i + 3));
+}
+
+// Depthwise k x k sum of slice s around output (x, y), read straight from Src.
+// A tap outside the input reads a clamped texel with weight zero, so the loops
+// have no branches; callers pass a constant k where they can, which lets both
+// loops unroll.
+vec4 DepthwiseTaps(int k, int s, int x, int y, int b)
+{
+	int y0 = y * Stride - PadT;
+	int x0 = x * Stride - PadL;
+	int wb = Base + s * k * k;
+	vec4 d = vec4(0.0);
+	for (int ty = 0; ty < k; ++ty) {
+		int sy = y0 + ty;
+		float vy = (sy >= 0 && sy < InH) ? 1.0 : 0.0;
+		int row = b * InH + clamp(sy, 0, InH - 1);
+		for (int tx = 0; tx < k; ++tx) {
+			int sx = x0 + tx;
+			float v = (sx >= 0 && sx < InW) ? vy : 0.0;
+			d += (v * Wt(wb + ty * k + tx)) * texelFetch(Src, ivec2(s * InW + clamp(sx, 0, InW - 1), row), 0);
+		}
+	}
+	return d;
+}

@@ -1,0 +1,220 @@
+// The velvora binary as a user runs it: pictures and videos through the effect
+// and back, and bad input answered with one error line, status 2 and no file.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/child_process.h"
+#include "host/picture_file.h"
+#include "host/video_pipe.h"
+#include "tests/support/gl_test.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+Result RunVelvora(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {VELVORA_HOST_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ChildProcess child;
+    Result result;
+    if (!child.Start(argv, false, true, &result.err)) return result;
+    result.out = child.ReadAll();
+    result.status = child.Wait();
+    result.err = child.ErrorText();
+    return result;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    std::string line;
+    while (std::getline(stream, line))
+        if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+std::set<std::string> FilesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+// A short test video made with ffmpeg's test source.
+bool MakeVideo(const fs::path& path, const std::string& size, const std::string& extraFilter = "") {
+    ChildProcess ffmpeg;
+    std::string error;
+    std::string source = "testsrc=duration=2:size=" + size + ":rate=25" + extraFilter;
+    return ffmpeg.Start({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", source, "-pix_fmt", "yuv420p",
+                         path.string()},
+                        false, false, &error) &&
+           ffmpeg.Wait() == 0;
+}
+
+bool ReadAllFrames(const fs::path& path, VideoInfo* info, std::vector<Picture>* frames) {
+    std::string error;
+    VideoReader reader;
+    if (!ProbeVideo(path.string(), info, &error) || !reader.Open(path.string(), *info, &error)) return false;
+    Picture frame;
+    int got;
+    while ((got = reader.Read(&frame, &error)) == 1) frames->push_back(frame);
+    return got == 0;
+}
+
+double MeanDifference(const Picture& a, const Picture& b) {
+    double sum = 0.0;
+    for (size_t i = 0; i < a.rgba.size(); ++i) sum += std::abs(int(a.rgba[i]) - int(b.rgba[i]));
+    return sum / double(a.rgba.size());
+}
+
+class VelvoraCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/velvora-cli-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string In(const std::string& name) const { return (dir_ / name).string(); }
+
+    fs::path dir_;
+};
+
+TEST_F(VelvoraCli, PictureWithoutFaceComesBackUnchanged) {
+    Picture input;
+    std::string error;
+    ASSERT_TRUE(ReadPicture(TestDataPath("coffee.png"), &input, &error)) << error;
+
+    Result run = RunVelvora({"run", TestDataPath("coffee.png"), In("out.png"), "--frames", "3"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    Picture output;
+    ASSERT_TRUE(ReadPicture(In("out.png"), &output, &error)) << error;
+    ASSERT_EQ(output.width, input.width);
+    ASSERT_EQ(output.height, input.height);
+    EXPECT_TRUE(output.rgba == input.rgba) << "mean difference " << MeanDifference(output, input);
+
+    run = RunVelvora({"run", TestDataPath("coffee.png"), In("both.png"), "--side-by-side"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    Picture both;
+    ASSERT_TRUE(ReadPicture(In("both.png"), &both, &error)) << error;
+    ASSERT_EQ(both.width, 2 * input.width);
+    ASSERT_EQ(both.height, input.height);
+    EXPECT_TRUE(both.rgba == SideBySide(input, input).rgba) << "before|after differs from the picture twice";
+
+    run = RunVelvora({"run", TestDataPath("coffee.png"), In("out.jpg")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    Picture jpeg;
+    ASSERT_TRUE(ReadPicture(In("out.jpg"), &jpeg, &error)) << error;
+    ASSERT_EQ(jpeg.width, input.width);
+    ASSERT_EQ(jpeg.height, input.height);
+    EXPECT_LT(MeanDifference(jpeg, input), 3.0);
+    EXPECT_EQ(FilesIn(dir_), (std::set<std::string>{"out.png", "both.png", "out.jpg"}));
+}
+
+TEST_F(VelvoraCli, VideoKeepsFrameCountSizeAndPicture) {
+    ASSERT_TRUE(MakeVideo(In("clip.mp4"), "160x120"));
+    Result run = RunVelvora({"run", In("clip.mp4"), In("out.mp4"), "--set", "Blur Level=80"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("50/50 frames"), std::string::npos) << "no finished progress bar in: " << run.err;
+
+    VideoInfo inputInfo, outputInfo;
+    std::vector<Picture> inputFrames, outputFrames;
+    ASSERT_TRUE(ReadAllFrames(In("clip.mp4"), &inputInfo, &inputFrames));
+    ASSERT_TRUE(ReadAllFrames(In("out.mp4"), &outputInfo, &outputFrames));
+    EXPECT_EQ(outputInfo.width, 160);
+    EXPECT_EQ(outputInfo.height, 120);
+    EXPECT_EQ(outputInfo.fps, 25.0);
+    ASSERT_EQ(inputFrames.size(), 50u);
+    ASSERT_EQ(outputFrames.size(), inputFrames.size());
+    // Same pictures in the same order and orientation, up to the encoder's loss.
+    for (size_t i : {size_t(0), size_t(24), size_t(49)})
+        EXPECT_LT(MeanDifference(outputFrames[i], inputFrames[i]), 4.0) << "frame " << i;
+    EXPECT_EQ(FilesIn(dir_), (std::set<std::string>{"clip.mp4", "out.mp4"}));
+}
+
+struct BadInput {
+    const char* what;
+    std::vector<std::string> args;  // "@name" is a file in the test folder, "#name" one in tests/data
+};
+
+TEST_F(VelvoraCli, BadInputGivesOneErrorLineStatusTwoAndNoFile) {
+    // Damaged files: a cut JPEG, text named as a picture and as a video, a cut video.
+    std::ifstream sample(TestDataPath("sample.jpg"), std::ios::binary);
+    std::string jpeg((std::istreambuf_iterator<char>(sample)), std::istreambuf_iterator<char>());
+    std::ofstream(In("cut.jpg"), std::ios::binary) << jpeg.substr(0, jpeg.size() / 3);
+    std::ofstream(In("notes.png")) << "not a picture\n";
+    std::ofstream(In("notes.mp4")) << "not a video\n";
+    ASSERT_TRUE(MakeVideo(In("whole.mkv"), "64x48"));
+    std::ifstream whole(In("whole.mkv"), std::ios::binary);
+    std::string video((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+    std::ofstream(In("cut.mkv"), std::ios::binary) << video.substr(0, video.size() / 2);
+    fs::remove(In("whole.mkv"));
+    const std::set<std::string> before = FilesIn(dir_);
+
+    const BadInput cases[] = {
+        {"missing picture", {"run", "@missing.jpg", "@out.png"}},
+        {"cut JPEG", {"run", "@cut.jpg", "@out.png"}},
+        {"text named .png", {"run", "@notes.png", "@out.png"}},
+        {"missing video", {"run", "@missing.mp4", "@out.mp4"}},
+        {"text named .mp4", {"run", "@notes.mp4", "@out.mp4"}},
+        {"cut video", {"run", "@cut.mkv", "@out.mkv"}},
+        {"unknown parameter", {"run", "#coffee.png", "@out.png", "--set", "Sparkle=3"}},
+        {"value not a number", {"run", "#coffee.png", "@out.png", "--set", "Blur Level=lots"}},
+        {"no such option label", {"run", "#coffee.png", "@out.png", "--set", "Lip Color=Purple"}},
+        {"no such option index", {"run", "#coffee.png", "@out.png", "--set", "Lip Color=6"}},
+        {"setting without =", {"run", "#coffee.png", "@out.png", "--set", "Blur Level"}},
+        {"unknown command-line option", {"run", "#coffee.png", "@out.png", "--sparkle"}},
+        {"picture into a video name", {"run", "#coffee.png", "@out.mp4"}},
+        {"frame count not a number", {"run", "#coffee.png", "@out.png", "--frames", "many"}},
+        {"output folder missing", {"run", "#coffee.png", "@nowhere/out.png"}},
+        {"missing plugin", {"params", "--plugin", "@nothing.so"}},
+    };
+    for (const BadInput& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args;
+        for (const std::string& arg : c.args)
+            args.push_back(arg[0] == '@' ? In(arg.substr(1)) : arg[0] == '#' ? TestDataPath(arg.substr(1)) : arg);
+        Result run = RunVelvora(args);
+        EXPECT_EQ(run.status, 2) << run.err;
+        std::vector<std::string> lines = Lines(run.err);
+        int errors = 0;
+        for (const std::string& line : lines) errors += line.rfind("velvora: error: ", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(errors, 1) << run.err;
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back().rfind("velvora: error: ", 0), 0u) << "the error line comes last: " << run.err;
+        EXPECT_EQ(FilesIn(dir_), before) << "an output or temporary file was left behind";
+    }
+}
+
+TEST_F(VelvoraCli, ParamsListsTheTableAsTheHostReadsIt) {
+    Result run = RunVelvora({"params"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> rows;
+    for (const std::string& line : Lines(run.out))
+        if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) rows.push_back(line);
+    ASSERT_EQ(rows.size(), 39u) << run.out;
+    auto has = [](const std::string& row, const char* text) { return row.find(text) != std::string::npos; };
+    EXPECT_TRUE(has(rows[1], "Blur Level") && has(rows[1], "Base Beauty") && has(rows[1], "0 .. 100") &&
+                has(rows[1], "55"))
+        << rows[1];
+    EXPECT_TRUE(has(rows[12], "Intensity Chin") && has(rows[12], "-50 .. 50") && has(rows[12], "-8")) << rows[12];
+    EXPECT_TRUE(has(rows[34], "option") && has(rows[34], "3 (4)") && has(rows[34], "7 8")) << rows[34];
+    EXPECT_TRUE(has(rows[38], "All Skin (side / back views)") && has(rows[38], "boolean") && has(rows[38], "on"))
+        << rows[38];
+}
+
+}  // namespace

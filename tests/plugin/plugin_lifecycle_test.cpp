@@ -1,0 +1,119 @@
+// Many instantiate / frame / deinstantiate cycles leave no GL object and no
+// memory behind, as a host that adds and removes the effect all evening needs.
+#include <malloc.h>
+
+#include <malloc.h>
+
+#include <fstream>
+#include <string>
+
+#include "gpu/gl.h"
+#include "host/frame_io.h"
+#include "tests/support/plugin_test.h"
+
+namespace {
+
+struct GLObjectCount {
+    int programs = 0, shaders = 0, textures = 0, buffers = 0, framebuffers = 0, renderbuffers = 0, vertexArrays = 0,
+        queries = 0;
+    bool operator==(const GLObjectCount& o) const {
+        return programs == o.programs && shaders == o.shaders && textures == o.textures && buffers == o.buffers &&
+               framebuffers == o.framebuffers && renderbuffers == o.renderbuffers && vertexArrays == o.vertexArrays &&
+               queries == o.queries;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const GLObjectCount& c) {
+    return out << "{programs " << c.programs << ", shaders " << c.shaders << ", textures " << c.textures
+               << ", buffers " << c.buffers << ", framebuffers " << c.framebuffers << ", renderbuffers "
+               << c.renderbuffers << ", vertex arrays " << c.vertexArrays << ", queries " << c.queries << "}";
+}
+
+// Names are small integers handed out from 1; a wide scan finds every live one.
+GLObjectCount CountGLObjects() {
+    GLObjectCount count;
+    for (GLuint name = 1; name < 65536; ++name) {
+        count.programs += glIsProgram(name) ? 1 : 0;
+        count.shaders += glIsShader(name) ? 1 : 0;
+        count.textures += glIsTexture(name) ? 1 : 0;
+        count.buffers += glIsBuffer(name) ? 1 : 0;
+        count.framebuffers += glIsFramebuffer(name) ? 1 : 0;
+        count.renderbuffers += glIsRenderbuffer(name) ? 1 : 0;
+        count.vertexArrays += glIsVertexArray(name) ? 1 : 0;
+        count.queries += glIsQuery(name) ? 1 : 0;
+    }
+    return count;
+}
+
+long ResidentKilobytes() {
+    // Freed blocks of tens of megabytes (the face-slot targets in a software
+    // renderer) stay with the allocator; give them back first, so that only
+    // memory still in use counts.
+    glFinish();
+    malloc_trim(0);
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            long kilobytes = 0;
+            status >> kilobytes;
+            return kilobytes;
+        }
+        status.ignore(1 << 16, '\n');
+    }
+    return -1;
+}
+
+class PluginLifecycle : public PluginTest {
+protected:
+    // One instance's life: made, a few parameters and frames, gone.
+    void Cycle(HostFrame& frame, int index) {
+        FFInstanceID instance = Instantiate(64, 48);
+        ASSERT_NE(instance, nullptr);
+        EXPECT_EQ(plugin_.SetParam(instance, 34, float(index % 8)), FF_SUCCESS);  // face slots change with it
+        FFGLTextureStruct input = frame.Input();
+        for (int i = 0; i < 2; ++i) {
+            frame.BindOutput();
+            plugin_.SetTime(instance, i / 30.0);
+            EXPECT_EQ(plugin_.Process(instance, &input, frame.Framebuffer()), FF_SUCCESS);
+        }
+        Deinstantiate(instance);
+    }
+};
+
+TEST_F(PluginLifecycle, TwoHundredCyclesLeaveNothingBehind) {
+    HostFrame frame;
+    ASSERT_TRUE(frame.Create(64, 48));
+    Picture picture;
+    picture.Resize(64, 48);
+    for (size_t i = 0; i < picture.rgba.size(); ++i) picture.rgba[i] = static_cast<uint8_t>(i * 7);
+    ASSERT_TRUE(frame.Upload(picture));
+    const GLObjectCount empty = CountGLObjects();
+
+    // A long-lived instance keeps the shared programs and textures in the
+    // per-context caches, so the cycles below show per-instance leaks.
+    FFInstanceID anchor = Instantiate(64, 48);
+    ASSERT_NE(anchor, nullptr);
+    for (int i = 0; i < 20; ++i) Cycle(frame, i);
+    const GLObjectCount withAnchor = CountGLObjects();
+    const long residentBefore = ResidentKilobytes();
+
+    for (int i = 0; i < 200 && !HasFailure(); ++i) Cycle(frame, i);
+
+    EXPECT_EQ(CountGLObjects(), withAnchor) << "after 200 cycles next to a long-lived instance";
+    const long growth = ResidentKilobytes() - residentBefore;
+    // Each instance's first frame makes its face-slot targets (16 MB per slot
+    // on a software renderer); freed, they can leave the heap fragmented by
+    // up to about one set of the largest size. A leak of anything per cycle
+    // would pass that within a few dozen cycles.
+    EXPECT_LT(growth, 160 * 1024) << "resident memory grew by " << growth << " kB over 200 cycles";
+
+    // The last instance takes the shared objects with it.
+    Deinstantiate(anchor);
+    EXPECT_EQ(CountGLObjects(), empty) << "after the last instance";
+    for (int i = 0; i < 3; ++i) Cycle(frame, i);
+    EXPECT_EQ(CountGLObjects(), empty) << "after cycles with no other instance";
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+}  // namespace
