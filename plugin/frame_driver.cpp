@@ -50,6 +50,9 @@ bool Velvora::RunFrame(const FrameInput& input, const int32_t hostViewport[4]) {
     previousHeight_ = input.height;
     clock_.Step(MonotonicNs(), changed);
 
+    const int32_t slots = std::clamp(static_cast<int32_t>(values_[kMaxFaceNumber]) + 1, 1, 8);
+    if (!beauty_.MakeTargets(slots)) return false;
+
     frames_ += 1;
     previousSerial_ = serial_;
     serial_ = ++gGlobalSerial;
@@ -77,9 +80,37 @@ bool Velvora::RunFrame(const FrameInput& input, const int32_t hostViewport[4]) {
         tracker_.Run(input.texture, input.maxUV, input.width, input.height, face, changed);
         saved.Restore();
     }
-    facesToDraw_ = std::min(static_cast<int32_t>(values_[kMaxFaceNumber]) + 1, tracker_.FaceRows());
+    faces_.faceTable = tracker_.FaceTexture();
+    faces_.facePrevious = tracker_.FacePrevTexture();
+    faces_.landmarks = tracker_.LandmarkTexture();
+    faces_.landmarksPrevious = tracker_.LandmarkPrevTexture();
+    faces_.rows = tracker_.FaceRows();
+    faces_.repeatPredicted = tracker_.PredictedRepeatThisFrame();
+    faces_.detectionApplied = tracker_.DetectionAppliedThisFrame();
+
+    // Beauty history restarts with the frame; without a model the update
+    // counter waits at zero.
+    if (changed) beauty_.Restart();
+    beauty_.HoldCounterWithoutModel();
+
+    BeautyFrame beauty;
+    beauty.host = input.texture;
+    beauty.maxUV[0] = input.maxUV[0];
+    beauty.maxUV[1] = input.maxUV[1];
+    beauty.imgSize[0] = float(input.width);
+    beauty.imgSize[1] = float(input.height);
+    beauty.fps = float(clock_.smoothedFps);
+    beauty.instanceSlot = slot_;
+    beauty.faces = faces_;
+    beauty.facesToDraw = std::min(beauty_.Slots(), faces_.rows);
+    facesToDraw_ = beauty.facesToDraw;
+    beauty.settings = DeriveBeautySettings(values_);
 
     const SavedTarget host = SavedTarget::Current();
+    if (beauty.facesToDraw > 0) {
+        beauty_.RunFacePasses(beauty, quad_);
+        host.Restore();
+    }
     OutputPassInputs output;
     output.hostTexture = input.texture;
     for (int i = 0; i < 4; ++i) output.viewport[i] = float(hostViewport[i]);
@@ -89,7 +120,13 @@ bool Velvora::RunFrame(const FrameInput& input, const int32_t hostViewport[4]) {
     output.maxUV[1] = input.maxUV[1];
     output.exact = viewportMatches ? 1 : 0;
     output.showMesh = values_[kShowFaceMesh] > 0.5f ? 1 : 0;
+    output.skinModel = beauty_.SkinModelTexture();
+    output.noiseRows = beauty_.Slots();
     outputPass_.Draw(output, quad_);
+
+    CompositeTarget composite;
+    for (int i = 0; i < 4; ++i) composite.viewport[i] = output.viewport[i];
+    beauty_.DrawComposite(beauty, composite);
     host.Restore();
     return true;
 }

@@ -34,8 +34,11 @@ const char* GLText(GLenum name) {
 
 FFResult Velvora::InitGL(const FFGLViewportStruct*) {
     bool ok = ContextHasGL41();
+    ok = ok && beauty_.BuildPrograms(glsl::plugin_twin_guard);
     ok = ok && outputPass_.Build(glsl::plugin_twin_guard);
     ok = ok && quad_.Initialise();
+    ok = ok && beauty_.AcquireMasks();
+    ok = ok && beauty_.CreateMesh();
     ok = ok && tracker_.Setup();
 
     char line[512];
@@ -57,8 +60,12 @@ FFResult Velvora::InitGL(const FFGLViewportStruct*) {
 FFResult Velvora::DeInitGL() {
     UnlistInstance(this);
     tracker_.Release();
+    beauty_.ReleaseTargets();
+    beauty_.ReleasePrograms();
     outputPass_.Release();
     quad_.Release();
+    beauty_.ReleaseMasks();
+    beauty_.ReleaseMesh();
     glReady_ = false;
     return FF_SUCCESS;
 }

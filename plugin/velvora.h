@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "beauty/beauty_frame.h"
+#include "beauty/beauty_renderer.h"
 #include "beauty/output_pass.h"
 #include "face/face_tracker.h"
 #include "ffgl/plugin_base.h"
@@ -55,4 +57,8 @@ private:
     OutputPass outputPass_;
     FaceTracker tracker_;
     int32_t facesToDraw_ = 0;
+    BeautyRenderer beauty_;
+    // The face AI's results for this frame, filled by the face tracker (or the
+    // lead's) before the beauty passes; no rows while nothing is tracked.
+    BeautyFaces faces_;
 };

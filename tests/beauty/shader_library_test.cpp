@@ -116,7 +116,7 @@ TEST_F(ShaderLibraryTest, HostSamplesNeverReachThePaddedArea) {
         float x, y;      // picture point, y down
         float r, g;      // expected straight colour
     };
-    // Picture row 0 (top) is texture row 1 (textures start at the bottom).
+    // FloatImage row 0 (top) is texture row 1 (textures start at the bottom).
     const Case cases[] = {
         {0.5f, 0.5f, 0.0f, 0.5f},    // top-left texel centre
         {-10.f, -10.f, 0.0f, 0.5f},  // beyond the corner: nearest edge texel centre

@@ -1,0 +1,90 @@
+#include "beauty/beauty_composite.h"
+
+#include "beauty/shader_sources.h"
+#include "ffgl/scoped_bindings.h"
+#include "glsl_sources.h"
+#include "gpu/gl.h"
+#include "gpu/render_target.h"
+
+namespace {
+// Units 0..5 as in the output pass: Host, BodyM, BodyA, BodyB, SkinT, TwinM.
+enum Unit {
+    kHost = 0, kBodyM, kBodyA, kBodyB, kSkin, kTwin, kFace, kRas0, kDen, kRaw, kCoefA, kCoefB, kRef, kMaskA,
+    kMakeup, kLandmarks, kUnitCount
+};
+}  // namespace
+
+bool BeautyComposite::Build(const std::string& twinGuardSource) {
+    const std::string vertex = SlotPreludeSource() + twinGuardSource + glsl::beauty_composite_vertex;
+    const std::string fragment =
+        SlotPreludeSource() + PicturePreludeSource() + BodySkinSource() + glsl::beauty_composite;
+    return program_.Build(vertex, fragment);
+}
+
+void BeautyComposite::Release() { program_.Release(); }
+
+void BeautyComposite::Draw(const BeautyFrame& frame, const FaceSlotTargets& targets,
+                           const RegionMaskTextures& masks, const FaceMesh& mesh,
+                           const CompositeTarget& destination) const {
+    if (frame.facesToDraw < 1) return;
+    const BeautySettings& s = frame.settings;
+    ScopedShaderBinding shader(program_.Id());
+    ScopedVAOBinding array(mesh.EmptyArray());
+    const uint32_t textures[kUnitCount] = {
+        frame.host, 0, 0, 0, targets.modelExists ? targets.SkinModelCurrent().Texture(0) : 0,
+        destination.twinGuard != 0 ? destination.twinTexture : 0, frame.faces.faceTable,
+        targets.raster.Texture(0), targets.DenoiseCurrent().Texture(0), targets.DenoiseCurrent().Texture(1),
+        targets.CoefficientsCurrent().Texture(0), targets.CoefficientsCurrent().Texture(1),
+        targets.reference[0].Texture(0), 0, masks.makeup, frame.faces.landmarks};
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glBindTexture(GL_TEXTURE_2D, textures[unit]);
+    }
+    glActiveTexture(GL_TEXTURE0 + kMaskA);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, masks.maskArray);
+    glActiveTexture(GL_TEXTURE0);
+
+    glUniform1i(program_.UniformLocation("Host"), kHost);
+    glUniform1i(program_.UniformLocation("BodyM"), kBodyM);
+    glUniform1i(program_.UniformLocation("BodyA"), kBodyA);
+    glUniform1i(program_.UniformLocation("BodyB"), kBodyB);
+    glUniform1i(program_.UniformLocation("SkinT"), kSkin);
+    glUniform1i(program_.UniformLocation("TwinM"), kTwin);
+    glUniform1i(program_.UniformLocation("FaceT"), kFace);
+    glUniform1i(program_.UniformLocation("Ras0"), kRas0);
+    glUniform1i(program_.UniformLocation("DenT"), kDen);
+    glUniform1i(program_.UniformLocation("RawT"), kRaw);
+    glUniform1i(program_.UniformLocation("CoefA"), kCoefA);
+    glUniform1i(program_.UniformLocation("CoefB"), kCoefB);
+    glUniform1i(program_.UniformLocation("RefT"), kRef);
+    glUniform1i(program_.UniformLocation("MaskA"), kMaskA);
+    glUniform1i(program_.UniformLocation("MakeupT"), kMakeup);
+    glUniform1i(program_.UniformLocation("LmT"), kLandmarks);
+    glUniform1i(program_.UniformLocation("B"), targets.slots);
+    glUniform2f(program_.UniformLocation("ImgSize"), frame.imgSize[0], frame.imgSize[1]);
+    glUniform2f(program_.UniformLocation("MaxUV"), frame.maxUV[0], frame.maxUV[1]);
+    glUniform4f(program_.UniformLocation("Vp"), destination.viewport[0], destination.viewport[1],
+                destination.viewport[2], destination.viewport[3]);
+    glUniform1f(program_.UniformLocation("Blur"), s.blur);
+    glUniform1f(program_.UniformLocation("TexKeep"), s.texKeep);
+    glUniform1f(program_.UniformLocation("Sharpen"), s.sharpen);
+    glUniform1f(program_.UniformLocation("ColorL"), s.color);
+    glUniform1f(program_.UniformLocation("RedL"), s.red);
+    glUniform1f(program_.UniformLocation("Threed"), s.threed);
+    glUniform1f(program_.UniformLocation("EyeBright"), s.eyeBright);
+    glUniform1f(program_.UniformLocation("Tooth"), s.tooth);
+    glUniform1f(program_.UniformLocation("Pouch"), s.pouch);
+    glUniform1f(program_.UniformLocation("Naso"), s.naso);
+    glUniform1f(program_.UniformLocation("FpsC"), frame.fps);
+    glUniform1i(program_.UniformLocation("ShowMesh"), s.showMesh);
+    glUniform1i(program_.UniformLocation("UseWarp"), 0);
+    glUniform1i(program_.UniformLocation("TwinGuard"), destination.twinGuard);
+    glUniform1f(program_.UniformLocation("TwinCut"), 690.f);
+    glUniform1i(program_.UniformLocation("BodyOn"), destination.bodyOn);
+
+    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, frame.facesToDraw);
+
+    glActiveTexture(GL_TEXTURE0 + kMaskA);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
+    UnbindTextureUnits(kUnitCount);
+}

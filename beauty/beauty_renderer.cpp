@@ -1,0 +1,32 @@
+#include "beauty/beauty_renderer.h"
+
+#include <algorithm>
+
+bool BeautyRenderer::BuildPrograms(const std::string& twinGuardSource) {
+    return raster_.Build() && skin_.Build() && filters_.Build() && composite_.Build(twinGuardSource);
+}
+
+void BeautyRenderer::ReleasePrograms() {
+    raster_.Release();
+    skin_.Release();
+    filters_.Release();
+    composite_.Release();
+}
+
+void BeautyRenderer::RunFacePasses(const BeautyFrame& frame, const ScreenQuad& quad) {
+    if (frame.facesToDraw < 1 || !targets_.Exists()) return;
+    BeautyFrame f = frame;
+    f.facesToDraw = std::min(frame.facesToDraw, targets_.slots);
+    raster_.Draw(f, targets_, mesh_);
+    skin_.Denoise(f, targets_, quad);
+    if (SkinModel::UpdateDue(f, targets_)) skin_.Update(f, targets_, masks_, quad);
+    filters_.GuidedFilter(f, targets_, masks_, quad);
+    if (f.settings.pouch > 0.f || f.settings.naso > 0.f) filters_.Reference(f, targets_, masks_, quad);
+}
+
+void BeautyRenderer::DrawComposite(const BeautyFrame& frame, const CompositeTarget& destination) const {
+    if (frame.facesToDraw < 1 || !targets_.Exists()) return;
+    BeautyFrame f = frame;
+    f.facesToDraw = std::min(frame.facesToDraw, targets_.slots);
+    composite_.Draw(f, targets_, masks_, mesh_, destination);
+}

@@ -1,0 +1,63 @@
+// The beauty rendering of one effect instance: its programs, the face mesh and
+// masks, the face-slot targets with their temporal state, and the per-frame
+// order of the beauty passes.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "beauty/beauty_composite.h"
+#include "beauty/beauty_frame.h"
+#include "beauty/face_mesh.h"
+#include "beauty/face_slot_targets.h"
+#include "beauty/region_masks.h"
+#include "beauty/region_raster.h"
+#include "beauty/skin_model.h"
+#include "beauty/smoothing_filters.h"
+#include "ffgl/screen_quad.h"
+
+class BeautyRenderer {
+public:
+    // Programs in build order (region raster, tile denoise, skin statistics,
+    // skin model update, guided-filter statistics and blur, reference sums and
+    // blur, composite); then the mask textures; then the face mesh.
+    bool BuildPrograms(const std::string& twinGuardSource);
+    bool AcquireMasks() { return masks_.Acquire(); }
+    bool CreateMesh() { return mesh_.Create(); }
+    void ReleaseTargets() { targets_.Release(); }
+    void ReleasePrograms();
+    void ReleaseMasks() { masks_.Release(); }
+    void ReleaseMesh() { mesh_.Release(); }
+
+    // The face-slot targets for n slots; nothing happens when they exist.
+    bool MakeTargets(int32_t slots) { return targets_.Make(slots); }
+    int32_t Slots() const { return targets_.slots; }
+    // A restart of the frame driver: every temporal history starts afresh.
+    void Restart() { targets_.ResetHistory(); }
+    // While no model exists the update counter stays at zero.
+    void HoldCounterWithoutModel() {
+        if (!targets_.modelExists) targets_.framesSinceUpdate = 0;
+    }
+
+    // The per-face passes of a frame (only with faces to draw): region raster,
+    // tile denoise, skin model when due, guided filter, pouch and fold
+    // reference when used. Leaves the framebuffer binding and viewport changed.
+    void RunFacePasses(const BeautyFrame& frame, const ScreenQuad& quad);
+    // The composite over the bound framebuffer.
+    void DrawComposite(const BeautyFrame& frame, const CompositeTarget& destination) const;
+
+    // The current skin model texture while one exists, else 0.
+    uint32_t SkinModelTexture() const {
+        return targets_.modelExists ? targets_.SkinModelCurrent().Texture(0) : 0;
+    }
+    const FaceSlotTargets& Targets() const { return targets_; }
+    const RegionMaskTextures& Masks() const { return masks_; }
+
+private:
+    RegionRaster raster_;
+    SkinModel skin_;
+    SmoothingFilters filters_;
+    BeautyComposite composite_;
+    FaceMesh mesh_;
+    RegionMaskTextures masks_;
+    FaceSlotTargets targets_;
+};

@@ -1,0 +1,47 @@
+#include "beauty/beauty_settings.h"
+
+#include <algorithm>
+
+#include "plugin/param_table.h"
+
+namespace {
+
+struct SmoothModel {
+    float sigmaBase;  // eye distances
+    float epsBase;
+    float texKeep;
+    float sharpenBase;
+};
+
+// "Clear Smooth", "Heavy Smooth", "Fine Smooth", "Balance Smooth".
+constexpr SmoothModel kSmoothModels[4] = {
+    {0.05f, 0.004f, 0.3f, 0.2f},
+    {0.1f, 0.02f, 0.05f, 0.f},
+    {0.04f, 0.005f, 0.25f, 0.1f},
+    {0.08f, 0.012f, 0.15f, 0.03f},
+};
+
+}  // namespace
+
+BeautySettings DeriveBeautySettings(const float* values) {
+    BeautySettings s;
+    s.smoothModel = std::clamp(static_cast<int32_t>(values[kSmoothModel] + 0.5f), 0, 3);
+    const SmoothModel& m = kSmoothModels[s.smoothModel];
+    s.blur = values[kBlurLevel] / 100.f;
+    s.sigma = m.sigmaBase * (0.45f * s.blur + 0.55f);
+    s.eps = m.epsBase * (0.5f * s.blur + 0.5f);
+    s.texKeep = m.texKeep;
+    s.sharpen = m.sharpenBase * s.blur;
+    s.color = values[kColorLevel] / 100.f;
+    s.red = values[kRedLevel] / 100.f;
+    // The makeup look's contour share joins here once the looks exist.
+    s.threed = std::min(1.f, values[kFaceThreed] / 100.f);
+    s.eyeBright = values[kEyeBright] / 100.f;
+    s.tooth = values[kToothWhiten] / 100.f;
+    s.pouch = values[kRemovePouch] / 100.f;
+    s.naso = values[kRemoveFolds] / 100.f;
+    s.stab = values[kAntiFlicker] / 100.f;
+    s.keep = 0.8f * values[kAntiFlicker] / 100.f;
+    s.showMesh = values[kShowFaceMesh] > 0.5f ? 1 : 0;
+    return s;
+}

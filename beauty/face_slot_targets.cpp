@@ -1,0 +1,56 @@
+#include "beauty/face_slot_targets.h"
+
+#include "gpu/gl.h"
+
+bool FaceSlotTargets::Make(int32_t faceSlots) {
+    if (faceSlots == slots && Exists()) return true;
+    Release();
+    if (faceSlots < 1) return false;
+    const int32_t b = faceSlots;
+
+    GLint previousRenderbuffer = 0;
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &previousRenderbuffer);
+    glGenRenderbuffers(1, &depth);
+    if (depth != 0) {
+        glBindRenderbuffer(GL_RENDERBUFFER, depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kTileRes, kTileRes * b);
+        glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(previousRenderbuffer));
+    }
+    bool ok = depth != 0;
+    ok = ok && raster.Create(kTileRes, kTileRes * b, GL_RGBA16F, true, 2, depth);
+    ok = ok && warp.Create(kTileRes, kTileRes * b, GL_RGBA16F, true, 1, depth);
+    for (RenderTarget& t : denoise) ok = ok && t.Create(kTileRes, kTileRes * b, GL_RGBA16F, true, 2);
+    ok = ok && statistics.Create(kStatisticsRes, kStatisticsRes * b, GL_RGBA32F, false, 3);
+    for (RenderTarget& t : skinModel) ok = ok && t.Create(kSkinModelTexels, b, GL_RGBA32F, false, 1);
+    for (RenderTarget& t : filterWork) ok = ok && t.Create(kFilterRes, kFilterRes * b, GL_RGBA32F, false, 2);
+    for (RenderTarget& t : coefficients) ok = ok && t.Create(kFilterRes, kFilterRes * b, GL_RGBA16F, true, 2);
+    for (RenderTarget& t : reference) ok = ok && t.Create(kReferenceRes, kReferenceRes * b, GL_RGBA16F, true, 1);
+    if (!ok) {
+        Release();
+        return false;
+    }
+    slots = b;
+    ResetHistory();
+    return true;
+}
+
+void FaceSlotTargets::Release() {
+    raster.Destroy();
+    warp.Destroy();
+    for (RenderTarget& t : denoise) t.Destroy();
+    statistics.Destroy();
+    for (RenderTarget& t : skinModel) t.Destroy();
+    for (RenderTarget& t : filterWork) t.Destroy();
+    for (RenderTarget& t : coefficients) t.Destroy();
+    for (RenderTarget& t : reference) t.Destroy();
+    if (depth != 0) glDeleteRenderbuffers(1, &depth);
+    depth = 0;
+    slots = 0;
+}
+
+void FaceSlotTargets::ResetHistory() {
+    denoiseHistoryValid = false;
+    modelExists = false;
+    coefficientHistoryValid = false;
+    framesSinceUpdate = 0;
+}

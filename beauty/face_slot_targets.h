@@ -1,0 +1,48 @@
+// Every per-face render target of the beauty passes, made together for B face
+// slots: each is a slot atlas, slot b owning rows b * res .. (b + 1) * res - 1.
+// Also the temporal state that lives in them (pairs used in turn, each with a
+// history flag), which a remade set or a restart drops.
+#pragma once
+#include <cstdint>
+
+#include "gpu/render_target.h"
+
+constexpr int32_t kTileRes = 512;       // region raster, warp, denoise
+constexpr int32_t kStatisticsRes = 16;  // skin statistics
+constexpr int32_t kFilterRes = 128;     // guided filter
+constexpr int32_t kReferenceRes = 64;   // pouch and fold reference
+constexpr int32_t kSkinModelTexels = 3;
+
+struct FaceSlotTargets {
+    RenderTarget raster;            // "Ras0", "Ras1" + depth
+    RenderTarget warp;              // "WarpT" + depth
+    RenderTarget denoise[2];        // "DenT", "RawT"
+    RenderTarget statistics;        // "Sum0", "Sum1", "Sum2"
+    RenderTarget skinModel[2];      // SkinT
+    RenderTarget filterWork[2];     // A, B
+    RenderTarget coefficients[2];   // "CoefA", "CoefB"
+    RenderTarget reference[2];      // A ("RefT" after the blur), B
+    uint32_t depth = 0;             // shared by raster and warp
+    int32_t slots = 0;              // B the set was made for; 0 when absent
+
+    // Temporal state.
+    int32_t denoiseCurrent = 0;
+    int32_t modelCurrent = 0;
+    int32_t coefficientCurrent = 0;
+    bool denoiseHistoryValid = false;
+    bool modelExists = false;
+    bool coefficientHistoryValid = false;
+    int32_t framesSinceUpdate = 0;
+
+    // Nothing happens when the set exists for this count; otherwise the set is
+    // remade from nothing and the histories restart. False leaves no target.
+    bool Make(int32_t faceSlots);
+    void Release();
+    bool Exists() const { return slots > 0 && denoise[0].Exists(); }
+    // Drops every temporal history (restart of the frame driver).
+    void ResetHistory();
+
+    const RenderTarget& DenoiseCurrent() const { return denoise[denoiseCurrent]; }
+    const RenderTarget& SkinModelCurrent() const { return skinModel[modelCurrent]; }
+    const RenderTarget& CoefficientsCurrent() const { return coefficients[coefficientCurrent]; }
+};

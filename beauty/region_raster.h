@@ -1,0 +1,18 @@
+// The face region raster: draws the face mesh of every tracked face into its
+// band of the raster target ("Ras0": canonical texture coordinate, near,
+// region; "Ras1": motion since the previous frame).
+#pragma once
+#include "beauty/beauty_frame.h"
+#include "beauty/face_mesh.h"
+#include "beauty/face_slot_targets.h"
+#include "gpu/shader_program.h"
+
+class RegionRaster {
+public:
+    bool Build();
+    void Release();
+    void Draw(const BeautyFrame& frame, const FaceSlotTargets& targets, const FaceMesh& mesh) const;
+
+private:
+    ShaderProgram program_;
+};

@@ -1,0 +1,111 @@
+#include "beauty/skin_model.h"
+
+#include <cmath>
+
+#include "beauty/beauty_pass.h"
+#include "beauty/shader_sources.h"
+#include "ffgl/scoped_bindings.h"
+#include "glsl_sources.h"
+
+bool SkinModel::Build() {
+    const std::string& vertex = ScreenQuadVertexSource();
+    const std::string picture = SlotPreludeSource() + PicturePreludeSource();
+    return denoise_.Build(vertex, picture + glsl::beauty_tile_sample + glsl::beauty_tile_denoise) &&
+           statistics_.Build(vertex, picture + glsl::beauty_skin_statistics) &&
+           update_.Build(vertex, SlotPreludeSource() + glsl::beauty_skin_model_update);
+}
+
+void SkinModel::Release() {
+    denoise_.Release();
+    statistics_.Release();
+    update_.Release();
+}
+
+void SkinModel::Denoise(const BeautyFrame& frame, FaceSlotTargets& targets, const ScreenQuad& quad) const {
+    const RenderTarget& history = targets.DenoiseCurrent();
+    const RenderTarget& target = targets.denoise[targets.denoiseCurrent ^ 1];
+    BeginBeautyPass(target, kTileRes, kTileRes * frame.facesToDraw);
+    {
+        ScopedShaderBinding shader(denoise_.Id());
+        ScopedTextureBinding host(0, frame.host);
+        ScopedTextureBinding faceTable(1, frame.faces.faceTable);
+        ScopedTextureBinding motion(2, targets.raster.Texture(1));
+        ScopedTextureBinding previous(3, history.Texture(0));
+        ScopedTextureBinding skin(4, targets.SkinModelCurrent().Texture(0));
+        glUniform1i(denoise_.UniformLocation("Host"), 0);
+        glUniform1i(denoise_.UniformLocation("FaceT"), 1);
+        glUniform1i(denoise_.UniformLocation("Ras1"), 2);
+        glUniform1i(denoise_.UniformLocation("Hist"), 3);
+        glUniform1i(denoise_.UniformLocation("SkinT"), 4);
+        glUniform2f(denoise_.UniformLocation("MaxUV"), frame.maxUV[0], frame.maxUV[1]);
+        glUniform2f(denoise_.UniformLocation("ImgSize"), frame.imgSize[0], frame.imgSize[1]);
+        glUniform1i(denoise_.UniformLocation("B"), targets.slots);
+        glUniform1f(denoise_.UniformLocation("Res"), float(kTileRes));
+        glUniform1f(denoise_.UniformLocation("Stab"), frame.settings.stab);
+        glUniform1i(denoise_.UniformLocation("HistOk"), targets.denoiseHistoryValid ? 1 : 0);
+        glUniform1f(denoise_.UniformLocation("Fps"), frame.fps);
+        quad.Draw();
+    }
+    targets.denoiseCurrent ^= 1;
+    targets.denoiseHistoryValid = true;
+    targets.framesSinceUpdate += 1;
+}
+
+bool SkinModel::UpdateDue(const BeautyFrame& frame, const FaceSlotTargets& targets) {
+    if (!targets.modelExists) return true;
+    return !frame.faces.repeatPredicted && (frame.faces.detectionApplied || targets.framesSinceUpdate > 3);
+}
+
+void SkinModel::Update(const BeautyFrame& frame, FaceSlotTargets& targets, const RegionMaskTextures& masks,
+                       const ScreenQuad& quad) const {
+    const RenderTarget& den = targets.DenoiseCurrent();
+    BeginBeautyPass(targets.statistics, kStatisticsRes, kStatisticsRes * frame.facesToDraw);
+    {
+        ScopedShaderBinding shader(statistics_.Id());
+        ScopedTextureBinding host(0, frame.host);
+        ScopedTextureBinding faceTable(1, frame.faces.faceTable);
+        ScopedTextureBinding denoised(2, den.Texture(0));
+        ScopedTextureBinding raw(3, den.Texture(1));
+        ScopedTextureBinding regions(4, targets.raster.Texture(0));
+        ScopedTextureBinding mask(5, masks.mask1);
+        glUniform1i(statistics_.UniformLocation("Host"), 0);
+        glUniform1i(statistics_.UniformLocation("FaceT"), 1);
+        glUniform1i(statistics_.UniformLocation("Den"), 2);
+        glUniform1i(statistics_.UniformLocation("RawT"), 3);
+        glUniform1i(statistics_.UniformLocation("Ras0"), 4);
+        glUniform1i(statistics_.UniformLocation("Mask1"), 5);
+        glUniform2f(statistics_.UniformLocation("MaxUV"), frame.maxUV[0], frame.maxUV[1]);
+        glUniform2f(statistics_.UniformLocation("ImgSize"), frame.imgSize[0], frame.imgSize[1]);
+        glUniform1i(statistics_.UniformLocation("B"), targets.slots);
+        glUniform1f(statistics_.UniformLocation("Res"), float(kTileRes));
+        quad.Draw();
+    }
+
+    // Right after an instance's first model the counter may be zero or below
+    // (staggering between instances); such an update takes the plain per-frame share.
+    const int32_t n = targets.framesSinceUpdate;
+    const float rate = n >= 1 ? 1.f - std::pow(0.88f, float(n)) : 0.12f;
+    const RenderTarget& target = targets.skinModel[targets.modelCurrent ^ 1];
+    BeginBeautyPass(target, kSkinModelTexels, frame.facesToDraw);
+    {
+        ScopedShaderBinding shader(update_.Id());
+        ScopedTextureBinding faceTable(0, frame.faces.faceTable);
+        ScopedTextureBinding sum0(1, targets.statistics.Texture(0));
+        ScopedTextureBinding sum1(2, targets.statistics.Texture(1));
+        ScopedTextureBinding sum2(3, targets.statistics.Texture(2));
+        ScopedTextureBinding previous(4, targets.SkinModelCurrent().Texture(0));
+        glUniform1i(update_.UniformLocation("FaceT"), 0);
+        glUniform1i(update_.UniformLocation("Sum0"), 1);
+        glUniform1i(update_.UniformLocation("Sum1"), 2);
+        glUniform1i(update_.UniformLocation("Sum2"), 3);
+        glUniform1i(update_.UniformLocation("Prev"), 4);
+        glUniform1i(update_.UniformLocation("B"), targets.slots);
+        glUniform1i(update_.UniformLocation("PrevOk"), targets.modelExists ? 1 : 0);
+        glUniform1f(update_.UniformLocation("Rate"), rate);
+        quad.Draw();
+    }
+    const bool first = !targets.modelExists;
+    targets.modelCurrent ^= 1;
+    targets.modelExists = true;
+    targets.framesSinceUpdate = first ? -(frame.instanceSlot % 4) : 0;
+}

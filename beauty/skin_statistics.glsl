@@ -1,0 +1,51 @@
+// Skin statistics: per 32 x 32 block of a face tile, the colour moments of the
+// skin sample areas and the camera-noise residuals, for the skin model update.
+uniform sampler2D Den;
+uniform sampler2D RawT;
+uniform sampler2D Ras0;
+uniform sampler2D Mask1;
+uniform float Res;
+
+layout(location = 0) out vec4 sum0;   // sum of w * (1, Cb/Y, Cr/Y, Y)
+layout(location = 1) out vec4 sum1;   // sum of w * ((Cb/Y)^2, (Cr/Y)^2, Cb/Y * Cr/Y, 0)
+layout(location = 2) out vec4 sum2;   // (history difference, |luma residual|, |chroma residual|, count)
+
+void main()
+{
+    ivec2 q = ivec2(gl_FragCoord.xy);
+    int b = q.y / 16;
+    sum0 = vec4(0.0);
+    sum1 = vec4(0.0);
+    sum2 = vec4(0.0);
+    if (!Active(b)) return;
+    vec4 tile = Tile(b);
+    int res = int(Res);
+
+    for (int j = 0; j < 8; ++j) {
+        for (int i = 0; i < 8; ++i) {
+            ivec2 p = ivec2(32 * q.x + 4 * i, res * b + 32 * (q.y - 16 * b) + 4 * j);
+            vec4 r = texelFetch(Ras0, p, 0);
+            if (r.b < 0.99) continue;
+            float w = texture(Mask1, r.rg).b;
+            if (w < 0.3) continue;
+            vec4 x = texelFetch(Den, p, 0);
+            float y = dot(x.rgb, kY);
+            // Neither near-black nor blown-out pixels tell the skin colour.
+            w *= x.a * smoothstep(0.04, 0.08, y) * (1.0 - smoothstep(0.9, 0.97, y));
+            vec2 n = vec2(dot(x.rgb, kCb), dot(x.rgb, kCr)) / max(y, 0.06);
+            sum0 += w * vec4(1.0, n.x, n.y, y);
+            sum1 += w * vec4(n.x * n.x, n.y * n.y, n.x * n.y, 0.0);
+
+            if (w < 0.05) continue;
+            float d = texelFetch(RawT, p, 0).a;
+            vec2 t = (vec2(p.x, p.y - res * b) + 0.5) / Res;
+            vec2 pi = floor(TileToImg(tile, t)) + 0.5;
+            if (d < 0.0 || pi.x < 2.0 || pi.y < 2.0 || pi.x > ImgSize.x - 2.0 || pi.y > ImgSize.y - 2.0) continue;
+            vec3 h0 = Straight(HostAt(pi));
+            vec3 hn = 0.25 * (Straight(HostAt(pi + vec2(1.0, 0.0))) + Straight(HostAt(pi - vec2(1.0, 0.0)))
+                            + Straight(HostAt(pi + vec2(0.0, 1.0))) + Straight(HostAt(pi - vec2(0.0, 1.0))));
+            vec3 e = ToYCC(h0 - hn) / sqrt(max(y, 0.05));
+            sum2 += vec4(d, abs(e.x), length(e.yz), 1.0);
+        }
+    }
+}
