@@ -9,10 +9,10 @@
 #include "tests/support/beauty_harness.h"
 #include "tests/support/beauty_probe.h"
 #include "tests/support/gl_test.h"
+#include "tests/support/picture_measures.h"
 
 namespace {
 
-float Luma(const float* c) { return 0.299f * c[0] + 0.587f * c[1] + 0.114f * c[2]; }
 float Cr(const float* c) { return 0.5f * c[0] - 0.418688f * c[1] - 0.081312f * c[2]; }
 float Chroma(const float* c) {
     const float cb = -0.168736f * c[0] - 0.331264f * c[1] + 0.5f * c[2];
@@ -21,10 +21,6 @@ float Chroma(const float* c) {
 
 using PixelTest = std::function<bool(const PixelRegion&)>;
 
-struct Pixel {
-    int x, y;
-};
-
 // FloatImage pixels whose face region passes the test.
 std::vector<Pixel> Select(const RegionProbe& probe, const FloatImage& picture, const PixelTest& test) {
     std::vector<Pixel> pixels;
@@ -32,40 +28,6 @@ std::vector<Pixel> Select(const RegionProbe& probe, const FloatImage& picture, c
         for (int x = 2; x < picture.width - 2; ++x)
             if (test(probe.At(x + 0.5f, y + 0.5f))) pixels.push_back({x, y});
     return pixels;
-}
-
-double Mean(const FloatImage& p, const std::vector<Pixel>& pixels, float (*f)(const float*)) {
-    double sum = 0;
-    for (const Pixel& q : pixels) sum += f(p.At(q.x, q.y));
-    return pixels.empty() ? 0 : sum / pixels.size();
-}
-
-// High-frequency energy: mean square of luma minus its 5 x 5 box mean.
-double HighFrequency(const FloatImage& p, const std::vector<Pixel>& pixels) {
-    double sum = 0;
-    for (const Pixel& q : pixels) {
-        double box = 0;
-        for (int j = -2; j <= 2; ++j)
-            for (int i = -2; i <= 2; ++i) box += Luma(p.At(q.x + i, q.y + j));
-        const double d = Luma(p.At(q.x, q.y)) - box / 25.0;
-        sum += d * d;
-    }
-    return sum / pixels.size();
-}
-
-// Spread of luma over a region: the contrast of eyes, brows and lips.
-double LumaSpread(const FloatImage& p, const std::vector<Pixel>& pixels) {
-    const double mean = Mean(p, pixels, Luma);
-    double sum = 0;
-    for (const Pixel& q : pixels) sum += std::pow(Luma(p.At(q.x, q.y)) - mean, 2.0);
-    return std::sqrt(sum / pixels.size());
-}
-
-double MeanAbsDifference(const FloatImage& a, const FloatImage& b, const std::vector<Pixel>& pixels) {
-    double sum = 0;
-    for (const Pixel& q : pixels)
-        for (int c = 0; c < 3; ++c) sum += std::fabs(a.At(q.x, q.y)[c] - b.At(q.x, q.y)[c]) / 3.0;
-    return sum / pixels.size();
 }
 
 void ZeroControls(BeautyHarness& h) {

@@ -1,0 +1,7 @@
+#include "tests/support/effect_instance.h"
+
+#include "plugin/velvora.h"
+
+const FaceTracker& EffectTracker(void* instance) {
+    return static_cast<const Velvora*>(static_cast<CFFGLPlugin*>(instance))->Tracker();
+}
