@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "gpu/gl.h"
+#include "host/texture_readback.h"
 
 bool LoadImage(const std::string& path, FloatImage& picture) {
     png_image image{};
@@ -59,18 +60,9 @@ uint32_t UploadImage(const FloatImage& picture) {
 }
 
 FloatImage ReadImage(uint32_t texture, int width, int height) {
-    GLint previousRead = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
-    GLuint framebuffer = 0;
-    glGenFramebuffers(1, &framebuffer);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
     std::vector<float> rows(size_t(width) * height * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_FLOAT, rows.data());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
-    glDeleteFramebuffers(1, &framebuffer);
+    ReadTextureTexels(texture, width, height, rows.data());
     FloatImage picture;
     picture.width = width;
     picture.height = height;
