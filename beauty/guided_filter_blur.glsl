@@ -1,15 +1,11 @@
 // One separable Gaussian run of the guided filter over a slot atlas, followed
 // (Mode 1) by the guided-filter coefficients or (Mode 2) by their temporal
-// averaging along the face's motion. The radius is in eye distances, so a far
-// face and a close-up are smoothed alike.
+// averaging along the face's motion.
 uniform sampler2D Src0;
 uniform sampler2D Src1;
 uniform sampler2D Hist0;    // "CoefA" of the previous frame
 uniform sampler2D Hist1;    // "CoefB" of the previous frame
 uniform sampler2D Ras1;
-uniform vec2 Dir;
-uniform float Bs;
-uniform float Sigma;
 uniform float Eps;
 uniform float Res;
 uniform float Keep;
@@ -29,21 +25,13 @@ void main()
     out1 = vec4(0.0);
     if (!Active(b)) return;
 
-    float eye = texelFetch(FaceT, ivec2(3, b), 0).z;
-    float sp = max(Sigma * eye / max(Tile(b).z, 1.0) * Bs, 0.5);
-    int taps = int(clamp(ceil(2.5 * sp), 1.0, 14.0));
-    float st = 2.5 * sp / float(taps);
-    ivec2 lo = ivec2(0, b * bs);
-    ivec2 hi = ivec2(bs - 1, b * bs + bs - 1);
-    ivec2 dir = ivec2(Dir);
+    SlotTaps taps = SlotTapsOf(b);
     vec4 c0 = vec4(0.0);
     vec4 c1 = vec4(0.0);
     float wsum = 0.0;
-    for (int k = -taps; k <= taps; ++k) {
-        float o = floor(float(k) * st + 0.5);
-        float w = exp(-0.5 * o * o / (sp * sp));
-        // Clamped to the slot's band: no slot ever reads another's data.
-        ivec2 p = clamp(q + dir * int(o), lo, hi);
+    for (int k = -taps.count; k <= taps.count; ++k) {
+        ivec2 p;
+        float w = SlotTap(taps, q, k, p);
         c0 += w * texelFetch(Src0, p, 0);
         c1 += w * texelFetch(Src1, p, 0);
         wsum += w;

@@ -8,7 +8,7 @@ const std::string& SlotPreludeSource() {
 }
 
 const std::string& PicturePreludeSource() {
-    static const std::string text(glsl::beauty_picture_prelude);
+    static const std::string text(std::string(glsl::gpu_host_picture) + glsl::beauty_picture_prelude);
     return text;
 }
 

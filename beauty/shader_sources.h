@@ -4,7 +4,7 @@
 
 // "#version 410 core" + face-slot table functions.
 const std::string& SlotPreludeSource();
-// Host sampling and colour functions; follows SlotPreludeSource.
+// Host picture sampling and colour functions; follows SlotPreludeSource.
 const std::string& PicturePreludeSource();
 // The passthrough vertex stage of every screen-quad pass.
 const std::string& ScreenQuadVertexSource();

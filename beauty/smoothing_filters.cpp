@@ -14,9 +14,11 @@ bool SmoothingFilters::Build() {
     const std::string& vertex = ScreenQuadVertexSource();
     const std::string picture = SlotPreludeSource() + PicturePreludeSource();
     return statistics_.Build(vertex, picture + glsl::beauty_guided_filter_statistics) &&
-           blur_.Build(vertex, SlotPreludeSource() + glsl::beauty_guided_filter_blur) &&
+           blur_.Build(vertex,
+                       SlotPreludeSource() + glsl::beauty_slot_gaussian_taps + glsl::beauty_guided_filter_blur) &&
            referenceSums_.Build(vertex, picture + glsl::beauty_reference_sums) &&
-           referenceBlur_.Build(vertex, SlotPreludeSource() + glsl::beauty_reference_blur);
+           referenceBlur_.Build(vertex,
+                                SlotPreludeSource() + glsl::beauty_slot_gaussian_taps + glsl::beauty_reference_blur);
 }
 
 void SmoothingFilters::Release() {

@@ -6,6 +6,10 @@ std::string FaceVertexSource() { return glsl::gpu_screen_quad_vertex; }
 
 std::string FaceFragmentSource(std::initializer_list<const char*> pieces) {
     std::string source = glsl::face_picture_prelude;
+    source += '\n';
+    source += glsl::gpu_host_picture;
+    source += '\n';
+    source += glsl::face_square_crop;
     for (const char* piece : pieces) {
         source += '\n';
         source += piece;

@@ -41,8 +41,10 @@ bool FaceTracker::Build() {
               tilesProgram_.Build(vertex, FaceFragmentSource({glsl::face_tile_layout, glsl::face_detector_tiles})) &&
               decodeProgram_.Build(vertex, FaceFragmentSource({glsl::face_tile_layout, glsl::face_detector_decode})) &&
               groupProgram_.Build(vertex, FaceFragmentSource({glsl::face_detector_group})) &&
-              suppressionProgram_.Build(vertex, FaceFragmentSource({glsl::face_detector_suppression})) &&
-              selectionProgram_.Build(vertex, FaceFragmentSource({glsl::face_face_selection})) &&
+              suppressionProgram_.Build(
+                  vertex, FaceFragmentSource({glsl::face_square_overlap, glsl::face_detector_suppression})) &&
+              selectionProgram_.Build(vertex,
+                                      FaceFragmentSource({glsl::face_square_overlap, glsl::face_face_selection})) &&
               cropProgram_.Build(vertex, FaceFragmentSource({glsl::face_face_crop}));
     ok = ok && landmarkTracking_.Setup();
     ok = ok && headPose_.Setup();

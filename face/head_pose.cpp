@@ -41,21 +41,13 @@ bool HeadPose::Fit(const FaceFrame& frame) const {
     const FaceTables& tables = *frame.tables;
     const CanonicalFace& canon = frame.canonical != nullptr ? *frame.canonical : CanonicalFace::Get();
     ScopedShaderBinding shader(fit_.Id());
-    const uint32_t units[7] = {frame.host,
-                               frame.meshLm,
-                               frame.meshFlag,
-                               tables.track.Texture(),
-                               frame.canon,
-                               tables.LandmarksPrevious().Texture(LmAttachment::kLm),
-                               tables.FacePrevious().Texture()};
-    BindTextureUnits(units, 7);
-    glUniform1i(fit_.UniformLocation("Host"), 0);
-    glUniform1i(fit_.UniformLocation("MeshLm"), 1);
-    glUniform1i(fit_.UniformLocation("MeshFlag"), 2);
-    glUniform1i(fit_.UniformLocation("Track"), 3);
-    glUniform1i(fit_.UniformLocation("Canon"), 4);
-    glUniform1i(fit_.UniformLocation("LmPrev"), 5);
-    glUniform1i(fit_.UniformLocation("FacePrev"), 6);
+    BindSamplers(fit_, {{"Host", frame.host},
+                        {"MeshLm", frame.meshLm},
+                        {"MeshFlag", frame.meshFlag},
+                        {"Track", tables.track.Texture()},
+                        {"Canon", frame.canon},
+                        {"LmPrev", tables.LandmarksPrevious().Texture(LmAttachment::kLm)},
+                        {"FacePrev", tables.FacePrevious().Texture()}});
     glUniform2f(fit_.UniformLocation("MaxUV"), frame.maxUV[0], frame.maxUV[1]);
     glUniform2f(fit_.UniformLocation("ImgSize"), frame.imgSize[0], frame.imgSize[1]);
     glUniform1iv(fit_.UniformLocation("Stable"), kStablePointCount, kStablePoints);
@@ -73,21 +65,13 @@ bool HeadPose::Filter(const FaceFrame& frame) const {
     const CanonicalFace& canon = frame.canonical != nullptr ? *frame.canonical : CanonicalFace::Get();
     const PoseFilterGains gains = PoseFilterGainsFor(frame.fps, frame.smoothing);
     ScopedShaderBinding shader(filter_.Id());
-    const uint32_t units[7] = {frame.host,
-                               frame.meshLm,
-                               frame.meshFlag,
-                               tables.track.Texture(),
-                               tables.poseRaw.Texture(0),
-                               tables.PosePrevious().Texture(),
-                               frame.dup};
-    BindTextureUnits(units, 7);
-    glUniform1i(filter_.UniformLocation("Host"), 0);
-    glUniform1i(filter_.UniformLocation("MeshLm"), 1);
-    glUniform1i(filter_.UniformLocation("MeshFlag"), 2);
-    glUniform1i(filter_.UniformLocation("Track"), 3);
-    glUniform1i(filter_.UniformLocation("PoseRaw"), 4);
-    glUniform1i(filter_.UniformLocation("Prev"), 5);
-    glUniform1i(filter_.UniformLocation("Dup"), 6);
+    BindSamplers(filter_, {{"Host", frame.host},
+                           {"MeshLm", frame.meshLm},
+                           {"MeshFlag", frame.meshFlag},
+                           {"Track", tables.track.Texture()},
+                           {"PoseRaw", tables.poseRaw.Texture(0)},
+                           {"Prev", tables.PosePrevious().Texture()},
+                           {"Dup", frame.dup}});
     glUniform2f(filter_.UniformLocation("MaxUV"), frame.maxUV[0], frame.maxUV[1]);
     glUniform2f(filter_.UniformLocation("ImgSize"), frame.imgSize[0], frame.imgSize[1]);
     glUniform1i(filter_.UniformLocation("Hold"), frame.hold ? 1 : 0);

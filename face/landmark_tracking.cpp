@@ -30,29 +30,17 @@ bool LandmarkTracking::Landmarks(const FaceFrame& frame) const {
     const FaceTables& tables = *frame.tables;
     const RenderTarget& previous = tables.LandmarksPrevious();
     ScopedShaderBinding shader(landmarks_.Id());
-    const uint32_t units[11] = {frame.host,
-                                frame.meshLm,
-                                frame.meshFlag,
-                                tables.track.Texture(),
-                                tables.poseRaw.Texture(PoseRawCol::kSpeedAttachment),
-                                tables.poseRaw.Texture(0),
-                                tables.PoseCurrent().Texture(),
-                                previous.Texture(LmAttachment::kLm),
-                                previous.Texture(LmAttachment::kLmD),
-                                previous.Texture(LmAttachment::kLmC),
-                                frame.dup};
-    BindTextureUnits(units, 11);
-    glUniform1i(landmarks_.UniformLocation("Host"), 0);
-    glUniform1i(landmarks_.UniformLocation("MeshLm"), 1);
-    glUniform1i(landmarks_.UniformLocation("MeshFlag"), 2);
-    glUniform1i(landmarks_.UniformLocation("Track"), 3);
-    glUniform1i(landmarks_.UniformLocation("Speed"), 4);
-    glUniform1i(landmarks_.UniformLocation("PoseRaw"), 5);
-    glUniform1i(landmarks_.UniformLocation("PoseF"), 6);
-    glUniform1i(landmarks_.UniformLocation("LmPrev"), 7);
-    glUniform1i(landmarks_.UniformLocation("LmDPrev"), 8);
-    glUniform1i(landmarks_.UniformLocation("LmCPrev"), 9);
-    glUniform1i(landmarks_.UniformLocation("Dup"), 10);
+    BindSamplers(landmarks_, {{"Host", frame.host},
+                              {"MeshLm", frame.meshLm},
+                              {"MeshFlag", frame.meshFlag},
+                              {"Track", tables.track.Texture()},
+                              {"Speed", tables.poseRaw.Texture(PoseRawCol::kSpeedAttachment)},
+                              {"PoseRaw", tables.poseRaw.Texture(0)},
+                              {"PoseF", tables.PoseCurrent().Texture()},
+                              {"LmPrev", previous.Texture(LmAttachment::kLm)},
+                              {"LmDPrev", previous.Texture(LmAttachment::kLmD)},
+                              {"LmCPrev", previous.Texture(LmAttachment::kLmC)},
+                              {"Dup", frame.dup}});
     glUniform2f(landmarks_.UniformLocation("MaxUV"), frame.maxUV[0], frame.maxUV[1]);
     glUniform2f(landmarks_.UniformLocation("ImgSize"), frame.imgSize[0], frame.imgSize[1]);
     glUniform1i(landmarks_.UniformLocation("Hold"), frame.hold ? 1 : 0);
@@ -71,27 +59,16 @@ bool LandmarkTracking::FaceState(const FaceFrame& frame) const {
     const CanonicalFace& canon = frame.canonical != nullptr ? *frame.canonical : CanonicalFace::Get();
     const RenderTarget& landmarks = tables.LandmarksCurrent();
     ScopedShaderBinding shader(faceState_.Id());
-    const uint32_t units[10] = {frame.host,
-                                frame.meshLm,
-                                frame.meshFlag,
-                                tables.track.Texture(),
-                                tables.poseRaw.Texture(PoseRawCol::kSpeedAttachment),
-                                landmarks.Texture(LmAttachment::kLm),
-                                landmarks.Texture(LmAttachment::kLmRaw),
-                                tables.FacePrevious().Texture(),
-                                tables.PoseCurrent().Texture(),
-                                frame.dup};
-    BindTextureUnits(units, 10);
-    glUniform1i(faceState_.UniformLocation("Host"), 0);
-    glUniform1i(faceState_.UniformLocation("MeshLm"), 1);
-    glUniform1i(faceState_.UniformLocation("MeshFlag"), 2);
-    glUniform1i(faceState_.UniformLocation("Track"), 3);
-    glUniform1i(faceState_.UniformLocation("Speed"), 4);
-    glUniform1i(faceState_.UniformLocation("Lm"), 5);
-    glUniform1i(faceState_.UniformLocation("LmRaw"), 6);
-    glUniform1i(faceState_.UniformLocation("FacePrev"), 7);
-    glUniform1i(faceState_.UniformLocation("Pose"), 8);
-    glUniform1i(faceState_.UniformLocation("Dup"), 9);
+    BindSamplers(faceState_, {{"Host", frame.host},
+                              {"MeshLm", frame.meshLm},
+                              {"MeshFlag", frame.meshFlag},
+                              {"Track", tables.track.Texture()},
+                              {"Speed", tables.poseRaw.Texture(PoseRawCol::kSpeedAttachment)},
+                              {"Lm", landmarks.Texture(LmAttachment::kLm)},
+                              {"LmRaw", landmarks.Texture(LmAttachment::kLmRaw)},
+                              {"FacePrev", tables.FacePrevious().Texture()},
+                              {"Pose", tables.PoseCurrent().Texture()},
+                              {"Dup", frame.dup}});
     glUniform2f(faceState_.UniformLocation("MaxUV"), frame.maxUV[0], frame.maxUV[1]);
     glUniform2f(faceState_.UniformLocation("ImgSize"), frame.imgSize[0], frame.imgSize[1]);
     glUniform1i(faceState_.UniformLocation("Hold"), frame.hold ? 1 : 0);

@@ -15,10 +15,13 @@ void DrawRowPass(const RenderTarget& target, int32_t columns, int32_t rows, cons
     quad.Draw();
 }
 
-void BindTextureUnits(const uint32_t* textures, int32_t count) {
-    for (int32_t unit = 0; unit < count; ++unit) {
+void BindSamplers(const ShaderProgram& program, std::initializer_list<PassSampler> samplers) {
+    int32_t unit = 0;
+    for (const PassSampler& sampler : samplers) {
         glActiveTexture(GL_TEXTURE0 + unit);
-        glBindTexture(GL_TEXTURE_2D, textures[unit]);
+        glBindTexture(GL_TEXTURE_2D, sampler.texture);
+        glUniform1i(program.UniformLocation(sampler.name), unit);
+        ++unit;
     }
     glActiveTexture(GL_TEXTURE0);
 }

@@ -4,8 +4,10 @@
 // clears every attachment and draws the quad.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 
 #include "gpu/render_target.h"
+#include "gpu/shader_program.h"
 
 class ScreenQuad;
 
@@ -13,6 +15,12 @@ class ScreenQuad;
 // binding and viewport after its sequence of passes.
 void DrawRowPass(const RenderTarget& target, int32_t columns, int32_t rows, const ScreenQuad& quad);
 
-// Binds texture i of the list to unit i (a 0 entry unbinds the unit) and
-// leaves unit 0 active.
-void BindTextureUnits(const uint32_t* textures, int32_t count);
+struct PassSampler {
+    const char* name;  // the sampler uniform
+    uint32_t texture;
+};
+
+// Binds sampler i's texture to unit i (a 0 texture unbinds the unit), points
+// the uniform of that name at unit i and leaves unit 0 active. The program must
+// be in use; the caller unbinds the units after the pass.
+void BindSamplers(const ShaderProgram& program, std::initializer_list<PassSampler> samplers);

@@ -17,15 +17,13 @@
 
 #include "face/face_tables.h"
 #include "face/face_tracker.h"
-#include "ffgl/gl_loader.h"
-#include "gpu/gl.h"
 #include "host/commands.h"
-#include "host/frame_io.h"
-#include "host/headless_context.h"
+#include "host/effect_session.h"
 #include "host/linked_effect.h"
 #include "host/param_settings.h"
 #include "host/picture_file.h"
 #include "host/plugin_client.h"
+#include "host/texture_readback.h"
 #include "host/video_pipe.h"
 
 extern "C" FFMixed plugMain(FFUInt32 functionCode, FFMixed inputValue, FFInstanceID instanceID);
@@ -40,17 +38,7 @@ constexpr double kStillFps = 30.0;
 
 std::vector<float> ReadTexture(uint32_t texture, int width, int height) {
     std::vector<float> texels(static_cast<size_t>(width) * height * 4, 0.f);
-    if (texture == 0) return texels;
-    GLint previousRead = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
-    GLuint framebuffer = 0;
-    glGenFramebuffers(1, &framebuffer);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_FLOAT, texels.data());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
-    glDeleteFramebuffers(1, &framebuffer);
+    if (texture != 0) ReadTextureTexels(texture, width, height, texels.data());
     return texels;
 }
 
@@ -141,61 +129,18 @@ void WriteFrameJson(FILE* out, int frame, const FaceTablesSnapshot& s, bool firs
     std::fprintf(out, "%s]}", firstFace ? "" : "\n    ");
 }
 
-class FacesSession {
-public:
-    explicit FacesSession(const PluginClient& plugin) : plugin_(plugin) {}
-    ~FacesSession() {
-        if (instance_ != nullptr) plugin_.Deinstantiate(instance_);
-        frame_.Release();
-        context_.Destroy();
+// One frame of the picture through the effect, then the instance's face
+// tables as they stand after it.
+bool ProcessFrame(EffectSession* session, const Picture& picture, double seconds, FaceTablesSnapshot* snapshot,
+                  std::string* error) {
+    if (!session->Upload(picture)) {
+        *error = "cannot upload a frame";
+        return false;
     }
-
-    bool Start(int width, int height, const std::vector<ParamSetting>& settings, std::string* error) {
-        if (!context_.Create(4, 1) || !LoadGLOnce()) {
-            *error = "no OpenGL 4.1 context: " + context_.Error();
-            return false;
-        }
-        if (!frame_.Create(width, height)) {
-            *error = "cannot make a " + std::to_string(width) + "x" + std::to_string(height) + " frame on this GPU";
-            return false;
-        }
-        FFGLViewportStruct viewport{0, 0, static_cast<FFUInt32>(width), static_cast<FFUInt32>(height)};
-        instance_ = plugin_.Instantiate(viewport);
-        if (instance_ == nullptr) {
-            *error = "the effect failed to start (its log above says why)";
-            return false;
-        }
-        for (const ParamSetting& setting : settings) {
-            if (plugin_.SetParam(instance_, setting.index, setting.value) != FF_SUCCESS) {
-                *error = "the effect refused parameter " + std::to_string(setting.index);
-                return false;
-            }
-        }
-        return true;
-    }
-
-    bool Process(const Picture& picture, double seconds, FaceTablesSnapshot* snapshot, std::string* error) {
-        if (!frame_.Upload(picture)) {
-            *error = "cannot upload a frame";
-            return false;
-        }
-        plugin_.SetTime(instance_, seconds);
-        frame_.BindOutput();
-        FFGLTextureStruct input = frame_.Input();
-        if (plugin_.Process(instance_, &input, frame_.Framebuffer()) != FF_SUCCESS) {
-            *error = "the effect failed to process a frame";
-            return false;
-        }
-        *snapshot = Snapshot(LinkedEffectTracker(instance_));
-        return true;
-    }
-
-private:
-    const PluginClient& plugin_;
-    HeadlessContext context_;
-    HostFrame frame_;
-    FFInstanceID instance_ = nullptr;
-};
+    if (!session->Process(seconds, error)) return false;
+    *snapshot = Snapshot(LinkedEffectTracker(session->Instance()));
+    return true;
+}
 
 }  // namespace
 
@@ -206,17 +151,12 @@ int FacesCommand(const CommandLine& line) {
         return kExitFailure;
     }
     std::vector<ParamSetting> settings;
-    for (const std::string& text : line.settings) {
-        ParamSetting setting;
-        std::string error;
-        if (!ResolveSetting(plugin, text, &setting, &error)) {
-            PrintError(error);
-            return kExitBadInput;
-        }
-        settings.push_back(setting);
+    std::string error;
+    if (!ResolveSettings(plugin, line.settings, &settings, &error)) {
+        PrintError(error);
+        return kExitBadInput;
     }
 
-    std::string error;
     const bool still = IsPictureFileName(line.input);
     Picture picture;
     VideoInfo info;
@@ -250,7 +190,7 @@ int FacesCommand(const CommandLine& line) {
     }
     int status = 0;
     {
-        FacesSession session(plugin);
+        EffectSession session(plugin);
         if (!session.Start(picture.width, picture.height, settings, &error)) {
             PrintError(error);
             status = kExitFailure;
@@ -260,7 +200,7 @@ int FacesCommand(const CommandLine& line) {
         bool firstReported = true;
         for (int i = 0; status == 0 && (frames == 0 || i < frames); ++i) {
             FaceTablesSnapshot snapshot;
-            if (!session.Process(picture, i / fps, &snapshot, &error)) {
+            if (!ProcessFrame(&session, picture, i / fps, &snapshot, &error)) {
                 PrintError(error);
                 status = kExitFailure;
                 break;

@@ -87,3 +87,13 @@ bool ResolveSetting(const PluginClient& plugin, const std::string& text, ParamSe
     }
     return true;
 }
+
+bool ResolveSettings(const PluginClient& plugin, const std::vector<std::string>& texts,
+                     std::vector<ParamSetting>* settings, std::string* error) {
+    for (const std::string& text : texts) {
+        ParamSetting setting;
+        if (!ResolveSetting(plugin, text, &setting, error)) return false;
+        settings->push_back(setting);
+    }
+    return true;
+}

@@ -2,6 +2,7 @@
 // parameter table as the host read it.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "host/plugin_client.h"
 
@@ -14,6 +15,9 @@ struct ParamSetting {
 // option also takes one of its labels, a boolean also on/off/true/false.
 // False with a one-line reason: unknown name, not a number, no such option.
 bool ResolveSetting(const PluginClient& plugin, const std::string& text, ParamSetting* setting, std::string* error);
+// Every --set of a command in order; false at the first that does not resolve.
+bool ResolveSettings(const PluginClient& plugin, const std::vector<std::string>& texts,
+                     std::vector<ParamSetting>* settings, std::string* error);
 
 // How the parameter type reads in the table: "standard", "option", ...
 std::string ParamTypeName(FFUInt32 type);

@@ -4,10 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "ffgl/gl_loader.h"
 #include "host/commands.h"
+#include "host/effect_session.h"
 #include "host/frame_io.h"
-#include "host/headless_context.h"
 #include "host/param_settings.h"
 #include "host/picture_file.h"
 #include "host/plugin_client.h"
@@ -19,69 +18,6 @@ namespace {
 
 // A still picture stands for a camera showing it at this rate.
 constexpr double kStillFps = 30.0;
-
-// The GL side of a run: the context, the host's frame objects and one plugin
-// instance. Torn down in reverse with the context current.
-class EffectSession {
-public:
-    explicit EffectSession(const PluginClient& plugin) : plugin_(plugin) {}
-    ~EffectSession() {
-        if (instance_ != nullptr) plugin_.Deinstantiate(instance_);
-        frame_.Release();
-        context_.Destroy();
-    }
-
-    bool Start(int width, int height, const std::vector<ParamSetting>& settings, std::string* error) {
-        if (!context_.Create(4, 1)) {
-            *error = "no OpenGL 4.1 context: " + context_.Error();
-            return false;
-        }
-        if (!LoadGLOnce()) {
-            *error = "cannot load the OpenGL entry points";
-            return false;
-        }
-        if (!frame_.Create(width, height)) {
-            *error = "cannot make a " + std::to_string(width) + "x" + std::to_string(height) + " frame on this GPU";
-            return false;
-        }
-        FFGLViewportStruct viewport{0, 0, static_cast<FFUInt32>(width), static_cast<FFUInt32>(height)};
-        instance_ = plugin_.Instantiate(viewport);
-        if (instance_ == nullptr) {
-            *error = "the plugin failed to start (its log above says why)";
-            return false;
-        }
-        for (const ParamSetting& setting : settings) {
-            if (plugin_.SetParam(instance_, setting.index, setting.value) != FF_SUCCESS) {
-                *error = "the plugin refused parameter " + std::to_string(setting.index);
-                return false;
-            }
-        }
-        return true;
-    }
-
-    bool Upload(const Picture& picture) { return frame_.Upload(picture); }
-
-    bool Process(double seconds, Picture* result, std::string* error) {
-        plugin_.SetTime(instance_, seconds);
-        frame_.BindOutput();
-        FFGLTextureStruct input = frame_.Input();
-        if (plugin_.Process(instance_, &input, frame_.Framebuffer()) != FF_SUCCESS) {
-            *error = "the plugin failed to process a frame";
-            return false;
-        }
-        if (!frame_.ReadOutput(result)) {
-            *error = "cannot read the frame back from the GPU";
-            return false;
-        }
-        return true;
-    }
-
-private:
-    const PluginClient& plugin_;
-    HeadlessContext context_;
-    HostFrame frame_;
-    FFInstanceID instance_ = nullptr;
-};
 
 int RunPicture(const CommandLine& line, const PluginClient& plugin, const std::vector<ParamSetting>& settings) {
     std::string error;
@@ -103,7 +39,7 @@ int RunPicture(const CommandLine& line, const PluginClient& plugin, const std::v
     Picture result;
     int frames = line.frames > 0 ? line.frames : 1;
     for (int i = 0; i < frames; ++i) {
-        if (!session.Process(i / kStillFps, &result, &error)) {
+        if (!session.Process(i / kStillFps, &error) || !session.ReadOutput(&result, &error)) {
             PrintError(error);
             return kExitFailure;
         }
@@ -158,7 +94,8 @@ int RunVideo(const CommandLine& line, const PluginClient& plugin, const std::vec
     long done = 0;
     Picture result;
     while (got == 1 && (limit == 0 || done < limit)) {
-        if (!session.Upload(input) || !session.Process(done / info.fps, &result, &error) ||
+        if (!session.Upload(input) || !session.Process(done / info.fps, &error) ||
+            !session.ReadOutput(&result, &error) ||
             !writer.Write(line.sideBySide ? SideBySide(input, result) : result, &error)) {
             progress.Finish(done);
             PrintError(error.empty() ? "cannot upload a frame" : error);
@@ -195,14 +132,10 @@ int RunCommand(const CommandLine& line) {
         return kExitBadInput;
     }
     std::vector<ParamSetting> settings;
-    for (const std::string& text : line.settings) {
-        ParamSetting setting;
-        std::string error;
-        if (!ResolveSetting(plugin, text, &setting, &error)) {
-            PrintError(error);
-            return kExitBadInput;
-        }
-        settings.push_back(setting);
+    std::string error;
+    if (!ResolveSettings(plugin, line.settings, &settings, &error)) {
+        PrintError(error);
+        return kExitBadInput;
     }
     return pictureIn ? RunPicture(line, plugin, settings) : RunVideo(line, plugin, settings);
 }

@@ -36,14 +36,6 @@ void ZeroControls(BeautyHarness& h) {
         h.Params()[i] = 0.f;
 }
 
-FloatImage WithNoise(const FloatImage& photo, std::mt19937& random, float sigma) {
-    std::normal_distribution<float> noise(0.f, sigma);
-    FloatImage noisy = photo;
-    for (size_t i = 0; i < noisy.rgba.size(); ++i)
-        if (i % 4 != 3) noisy.rgba[i] = std::clamp(noisy.rgba[i] + noise(random), 0.f, 1.f);
-    return noisy;
-}
-
 }  // namespace
 
 class BeautyEffect : public GlTest {

@@ -6,18 +6,6 @@
 #include "tests/support/beauty_harness.h"
 #include "tests/support/gl_test.h"
 
-namespace {
-
-FloatImage WithNoise(const FloatImage& photo, std::mt19937& random, float sigma) {
-    std::normal_distribution<float> noise(0.f, sigma);
-    FloatImage noisy = photo;
-    for (size_t i = 0; i < noisy.rgba.size(); ++i)
-        if (i % 4 != 3) noisy.rgba[i] = std::clamp(noisy.rgba[i] + noise(random), 0.f, 1.f);
-    return noisy;
-}
-
-}  // namespace
-
 class SkinModelPasses : public GlTest {
 protected:
     std::vector<float> Model(BeautyHarness& h) {

@@ -80,7 +80,8 @@ static std::vector<float> Suppress(const std::vector<float>& dec0, const std::ve
     ShaderProgram group, suppression;
     const std::string vertex = FaceVertexSource();
     EXPECT_TRUE(group.Build(vertex, FaceFragmentSource({glsl::face_detector_group})));
-    EXPECT_TRUE(suppression.Build(vertex, FaceFragmentSource({glsl::face_detector_suppression})));
+    EXPECT_TRUE(
+        suppression.Build(vertex, FaceFragmentSource({glsl::face_square_overlap, glsl::face_detector_suppression})));
     ScreenQuad quad;
     quad.Initialise();
     const uint32_t d0 = MakeDataTexture(896, 1, dec0), d1 = MakeDataTexture(896, 1, dec1);
@@ -148,7 +149,8 @@ TEST_F(FaceFinder, SuppressionKeepsHalfFacesAtTheEdgeAndBlendsOverlaps) {
 static std::vector<float> Select(const std::vector<float>& facePrev, const std::vector<float>& sel0,
                                  const std::vector<float>& sel1, int maxFaces, int reset) {
     ShaderProgram selection;
-    EXPECT_TRUE(selection.Build(FaceVertexSource(), FaceFragmentSource({glsl::face_face_selection})));
+    EXPECT_TRUE(selection.Build(FaceVertexSource(),
+                                FaceFragmentSource({glsl::face_square_overlap, glsl::face_face_selection})));
     ScreenQuad quad;
     quad.Initialise();
     const uint32_t prev = MakeDataTexture(14, 8, facePrev);

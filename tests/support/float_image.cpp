@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "gpu/gl.h"
+#include "host/texture_readback.h"
 
 bool LoadImage(const std::string& path, FloatImage& picture) {
     png_image image{};
@@ -59,18 +60,9 @@ uint32_t UploadImage(const FloatImage& picture) {
 }
 
 FloatImage ReadImage(uint32_t texture, int width, int height) {
-    GLint previousRead = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
-    GLuint framebuffer = 0;
-    glGenFramebuffers(1, &framebuffer);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
     std::vector<float> rows(size_t(width) * height * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_FLOAT, rows.data());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
-    glDeleteFramebuffers(1, &framebuffer);
+    ReadTextureTexels(texture, width, height, rows.data());
     FloatImage picture;
     picture.width = width;
     picture.height = height;
@@ -117,4 +109,12 @@ std::vector<unsigned char> ToBytes(const FloatImage& picture) {
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<unsigned char>(std::lround(std::clamp(picture.rgba[i], 0.f, 1.f) * 255.f));
     return bytes;
+}
+
+FloatImage WithNoise(const FloatImage& photo, std::mt19937& random, float sigma) {
+    std::normal_distribution<float> noise(0.f, sigma);
+    FloatImage noisy = photo;
+    for (size_t i = 0; i < noisy.rgba.size(); ++i)
+        if (i % 4 != 3) noisy.rgba[i] = std::clamp(noisy.rgba[i] + noise(random), 0.f, 1.f);
+    return noisy;
 }

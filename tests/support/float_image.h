@@ -2,6 +2,7 @@
 // read from and written to PNG files, and moved to and from GL textures.
 #pragma once
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -24,5 +25,8 @@ FloatImage ReadImage(uint32_t texture, int width, int height);
 FloatImage ImagesSideBySide(const FloatImage& left, const FloatImage& right);
 // A part of a picture, enlarged by a whole factor (nearest pixel).
 FloatImage CropImage(const FloatImage& picture, int x, int y, int width, int height, int scale = 1);
+// The picture with Gaussian noise of the given sigma added to each colour
+// channel (alpha kept), clamped to 0..1.
+FloatImage WithNoise(const FloatImage& photo, std::mt19937& random, float sigma);
 // The picture as 8-bit values, as a host framebuffer holds it.
 std::vector<unsigned char> ToBytes(const FloatImage& picture);

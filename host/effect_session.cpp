@@ -1,0 +1,56 @@
+#include "host/effect_session.h"
+
+#include "ffgl/gl_loader.h"
+
+EffectSession::~EffectSession() {
+    if (instance_ != nullptr) plugin_.Deinstantiate(instance_);
+    frame_.Release();
+    context_.Destroy();
+}
+
+bool EffectSession::Start(int width, int height, const std::vector<ParamSetting>& settings, std::string* error) {
+    if (!context_.Create(4, 1)) {
+        *error = "no OpenGL 4.1 context: " + context_.Error();
+        return false;
+    }
+    if (!LoadGLOnce()) {
+        *error = "cannot load the OpenGL entry points";
+        return false;
+    }
+    if (!frame_.Create(width, height)) {
+        *error = "cannot make a " + std::to_string(width) + "x" + std::to_string(height) + " frame on this GPU";
+        return false;
+    }
+    FFGLViewportStruct viewport{0, 0, static_cast<FFUInt32>(width), static_cast<FFUInt32>(height)};
+    instance_ = plugin_.Instantiate(viewport);
+    if (instance_ == nullptr) {
+        *error = "the plugin failed to start (its log above says why)";
+        return false;
+    }
+    for (const ParamSetting& setting : settings) {
+        if (plugin_.SetParam(instance_, setting.index, setting.value) != FF_SUCCESS) {
+            *error = "the plugin refused parameter " + std::to_string(setting.index);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool EffectSession::Process(double seconds, std::string* error) {
+    plugin_.SetTime(instance_, seconds);
+    frame_.BindOutput();
+    FFGLTextureStruct input = frame_.Input();
+    if (plugin_.Process(instance_, &input, frame_.Framebuffer()) != FF_SUCCESS) {
+        *error = "the plugin failed to process a frame";
+        return false;
+    }
+    return true;
+}
+
+bool EffectSession::ReadOutput(Picture* result, std::string* error) {
+    if (!frame_.ReadOutput(result)) {
+        *error = "cannot read the frame back from the GPU";
+        return false;
+    }
+    return true;
+}
