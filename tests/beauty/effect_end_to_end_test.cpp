@@ -115,26 +115,17 @@ std::vector<Pixel> OutlineBand(const TrackedFace& face, float width, int picture
     return pixels;
 }
 
-// The centre of what the effect changed: pixels weighted by |out - in|.
-std::array<double, 2> EffectCentre(const FloatImage& out, const FloatImage& in) {
-    double sum = 0, x = 0, y = 0;
+// The horizontal centre of what the effect changed: pixels weighted by |out - in|.
+double EffectCentreX(const FloatImage& out, const FloatImage& in) {
+    double sum = 0, x = 0;
     for (int j = 0; j < in.height; ++j)
         for (int i = 0; i < in.width; ++i) {
             double d = 0;
             for (int c = 0; c < 3; ++c) d += std::fabs(out.At(i, j)[c] - in.At(i, j)[c]);
             sum += d;
             x += d * (i + 0.5);
-            y += d * (j + 0.5);
         }
-    return {x / std::max(sum, 1e-9), y / std::max(sum, 1e-9)};
-}
-
-FloatImage WithNoise(const FloatImage& photo, std::mt19937& random, float sigma) {
-    std::normal_distribution<float> noise(0.f, sigma);
-    FloatImage noisy = photo;
-    for (size_t i = 0; i < noisy.rgba.size(); ++i)
-        if (i % 4 != 3) noisy.rgba[i] = std::clamp(noisy.rgba[i] + noise(random), 0.f, 1.f);
-    return noisy;
+    return x / std::max(sum, 1e-9);
 }
 
 // The photo moved right by dx pixels, its left edge repeated.
@@ -299,7 +290,7 @@ TEST_F(EffectEndToEnd, FollowsAPannedFaceWithoutSmearAtItsEdge) {
     const FloatImage start = Frames(photo_, 12);
     const TrackedFace face = Face();
     ASSERT_TRUE(face.active);
-    const auto startCentre = EffectCentre(start, photo_);
+    const double startCentre = EffectCentreX(start, photo_);
     const int steps = 12, step = 3;
     FloatImage panned;
     double worstLag = 0.0, meanLag = 0.0;
@@ -307,7 +298,7 @@ TEST_F(EffectEndToEnd, FollowsAPannedFaceWithoutSmearAtItsEdge) {
         const FloatImage in = Shifted(photo_, step * i);
         panned = Frame(in);
         // What the effect changes moves with the picture, frame by frame.
-        const double lag = EffectCentre(panned, in)[0] - startCentre[0] - step * i;
+        const double lag = EffectCentreX(panned, in) - startCentre - step * i;
         worstLag = std::max(worstLag, std::fabs(lag));
         meanLag += lag / steps;
     }
