@@ -68,7 +68,7 @@ bool Velvora::RunFrame(const FrameInput& input, const int32_t hostViewport[4]) {
     // Face AI.
     {
         FaceSettings face;
-        face.maxFaces = static_cast<int32_t>(values_[kMaxFaceNumber]) + 1;
+        face.maxFaces = slots;
         face.smallFaces = values_[kFaceSize] < 0.5f ? 1 : 0;
         face.searchInterval = values_[kAllSkin] > 0.5f ? 3 : 1;
         face.headWay = static_cast<int32_t>(values_[kHeadWay]);

@@ -11,10 +11,6 @@ void main()
 		o = vec4(0.0);
 		return;
 	}
-	vec4 acc = Wt(Bias + s);
-	if (K == 3)
-		acc += DepthwiseTaps(3, s, x, y, b);
-	else
-		acc += DepthwiseTaps(K, s, x, y, b);
+	vec4 acc = DepthwiseSum(s, x, y, b);
 	o = acc;
 }

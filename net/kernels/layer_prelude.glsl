@@ -143,3 +143,15 @@ vec4 DepthwiseTaps(int k, int s, int x, int y, int b)
 	}
 	return d;
 }
+
+// Bias plus the depthwise taps of slice s: the whole sum of a depthwise layer
+// before any activation. The 3 x 3 case gets a constant bound so it unrolls.
+vec4 DepthwiseSum(int s, int x, int y, int b)
+{
+	vec4 acc = Wt(Bias + s);
+	if (K == 3)
+		acc += DepthwiseTaps(3, s, x, y, b);
+	else
+		acc += DepthwiseTaps(K, s, x, y, b);
+	return acc;
+}
