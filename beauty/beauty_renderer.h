@@ -50,6 +50,7 @@ public:
         return targets_.modelExists ? targets_.SkinModelCurrent().Texture(0) : 0;
     }
     const FaceSlotTargets& Targets() const { return targets_; }
+    FaceSlotTargets& MutableTargets() { return targets_; }  // a take-over copies another's history in
     const RegionMaskTextures& Masks() const { return masks_; }
 
 private:

@@ -91,7 +91,7 @@ void FaceTracker::PollFaceReadback() {
     }
     allStill_ = still && count > 0;
     allSteady_ = steady && count > 0;
-    change_.Verify(record.hist, issuedReadbackFrame_, frameCounter_);
+    change_.Prediction().Verify(record.hist, issuedReadbackFrame_, frameCounter_);
     if (count < faceCount_ || weak) lost_ = true;
     faceCount_ = count;
     lastActiveSlot_ = last;

@@ -61,7 +61,7 @@ void FaceTracker::Run(uint32_t host, const float maxUV[2], int32_t width, int32_
         faceCount_ = 0;
         lastActiveSlot_ = -1;
         contentBoxFrame_ = -1;
-        change_.ClearHistory();
+        change_.Prediction().Clear();
         consumedReadbackFrame_ = -1;
         framesSinceSearch_ = 1000;
         DropProbe();
@@ -79,11 +79,13 @@ void FaceTracker::Run(uint32_t host, const float maxUV[2], int32_t width, int32_
     frameCounter_ += 1;
     tables_.Flip();
     change_.Flip();
+    change_.GridAndRepeat(frame_, !freshState);
     frame_.dup = change_.HistTexture();
 
     // 7. Predicted repeat of the previous picture.
+    change_.Prediction().NextFrame();
     predictedRepeat_ = !freshState && consumedReadbackFrame_ >= 0 &&
-                       change_.PredictRepeat(frameCounter_, consumedReadbackFrame_);
+                       change_.Prediction().Predict(frameCounter_, consumedReadbackFrame_);
     const bool P = predictedRepeat_;
 
     // 8. Context of this frame.
@@ -189,11 +191,14 @@ void FaceTracker::Run(uint32_t host, const float maxUV[2], int32_t width, int32_
             counters_.finderRuns += 1;
             probeTile_ = tileStart;
             probeSignature_ = signature;
+            change_.UpdateReference(signature, rounds);
+            change_.CaptureReference(frame_);
             RenderTiles(tileStart, NB);
             RunDetector(NB, 0, layers / 2 - 1);
             probeState_ = 1;
             secondStep = T <= 4;
         } else {
+            change_.CompareWithReference(frame_);
             secondStep = probeState_ == 1;
             if (!secondStep) framesSinceSearch_ += 1;
         }
@@ -254,6 +259,7 @@ bool FaceTracker::Adopt(const FaceTracker& other) {
               other.tables_.poseRaw.CopyTo(tables_.poseRaw);
     for (int32_t i = 0; i < 2 && ok; ++i) {
         ok = other.tables_.pose[i].CopyTo(tables_.pose[i]) && other.change_.Hist(i).CopyTo(change_.Hist(i)) &&
+             other.change_.Grid(i).CopyTo(change_.Grid(i)) &&
              other.tables_.face[i].CopyTo(tables_.face[i]) &&
              other.tables_.landmarks[i].CopyTo(tables_.landmarks[i]);
     }
@@ -264,6 +270,7 @@ bool FaceTracker::Adopt(const FaceTracker& other) {
     }
     tables_.current = other.tables_.current;
     change_.SetCurrent(other.change_.Current());
+    change_.Prediction() = other.change_.Prediction();
     allStill_ = other.allStill_;
     allSteady_ = other.allSteady_;
     faceCount_ = other.faceCount_;
@@ -289,4 +296,18 @@ bool FaceTracker::Adopt(const FaceTracker& other) {
     heldLast_ = true;
     issuedReadbackFrame_ = -1;
     return true;
+}
+
+void FaceTracker::CompareLeads(uint32_t host, const float maxUV[2], int32_t width, int32_t height,
+                               const RenderTarget& target, uint32_t previous, const uint32_t* leadGrids,
+                               int32_t count) const {
+    if (!ready_ || host == 0) return;
+    FaceFrame frame;
+    frame.host = host;
+    frame.maxUV[0] = maxUV[0];
+    frame.maxUV[1] = maxUV[1];
+    frame.imgSize[0] = static_cast<float>(width);
+    frame.imgSize[1] = static_cast<float>(height);
+    frame.quad = &quad_;
+    change_.Leads(frame, target, previous, leadGrids, count);
 }

@@ -65,6 +65,13 @@ public:
     uint32_t LandmarkPrevTexture() const { return tables_.LandmarksPrevious().Texture(LmAttachment::kLm); }
     uint32_t PoseTexture() const { return tables_.PoseCurrent().Texture(); }
     uint32_t HistTexture() const { return change_.HistTexture(); }
+    // The current PictureGrid, which other instances compare their pictures with.
+    uint32_t GridTexture() const { return change_.GridTexture(); }
+    const PictureChange& Change() const { return change_; }
+    // The leads table of another instance's picture (host) against the grids
+    // of up to eight others, drawn with this tracker's programs.
+    void CompareLeads(uint32_t host, const float maxUV[2], int32_t width, int32_t height, const RenderTarget& target,
+                      uint32_t previous, const uint32_t* leadGrids, int32_t count) const;
     uint32_t ContentTexture() const { return content_.Texture(); }
     int32_t FaceCount() const { return faceCount_; }
     int32_t Rows() const { return rows_; }

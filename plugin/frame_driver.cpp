@@ -7,6 +7,7 @@
 #include "gpu/render_target.h"
 #include "plugin/frame_gl_state.h"
 #include "plugin/frame_input.h"
+#include "plugin/instance_registry.h"
 #include "plugin/velvora.h"
 
 namespace {
@@ -37,6 +38,7 @@ bool ReadInput(const ProcessOpenGLStruct* frame, FrameInput& input) {
 }  // namespace
 
 FFResult Velvora::ProcessOpenGL(ProcessOpenGLStruct* frame) {
+    const FrameTimer timer(stats_);
     if (!glReady_) return FF_FAIL;
     FrameInput input;
     if (!ReadInput(frame, input)) return FF_FAIL;
@@ -48,7 +50,10 @@ bool Velvora::RunFrame(const FrameInput& input, const int32_t hostViewport[4]) {
     bool changed = input.width != previousWidth_ || input.height != previousHeight_;
     previousWidth_ = input.width;
     previousHeight_ = input.height;
-    clock_.Step(MonotonicNs(), changed);
+    double step = 0.0;
+    clock_.Step(MonotonicNs(), changed, &step);
+    stats_.hostRate.Feed(step);
+    stats_.frames += 1;
 
     const int32_t slots = std::clamp(static_cast<int32_t>(values_[kMaxFaceNumber]) + 1, 1, 8);
     if (!beauty_.MakeTargets(slots)) return false;
@@ -63,10 +68,21 @@ bool Velvora::RunFrame(const FrameInput& input, const int32_t hostViewport[4]) {
 
     const bool viewportMatches = hostViewport[2] == input.width && hostViewport[3] == input.height;
     exact_ = viewportMatches && int64_t(input.width) * input.height < kLargestExactPicture;
-    stableFrames_ = changed ? 0 : stableFrames_ + 1;
 
-    // Face AI.
-    {
+    // Another copy showing the same picture may have done this frame's work.
+    ComputeIdentityHashes(input);
+    CollectMatchReadbacks();
+    if (DecideSharing(input, hostViewport, changed)) return true;
+    stableFrames_ = changed ? 0 : stableFrames_ + 1;
+    stats_.StartTimedFrame(slot_);
+    stats_.BeginPhase(GpuPhase::kFaceAi);
+
+    // Face AI, unless the lead's is used.
+    const Velvora* faceLead = sharing_.useLeadFaceAi ? SharingLead() : nullptr;
+    const FaceTracker& faceSource = faceLead != nullptr ? faceLead->tracker_ : tracker_;
+    if (faceLead != nullptr) {
+        CountActivity(sharing_, false);
+    } else {
         FaceSettings face;
         face.maxFaces = slots;
         face.smallFaces = values_[kFaceSize] < 0.5f ? 1 : 0;
@@ -74,19 +90,24 @@ bool Velvora::RunFrame(const FrameInput& input, const int32_t hostViewport[4]) {
         face.headWay = static_cast<int32_t>(values_[kHeadWay]);
         face.fps = static_cast<float>(clock_.smoothedFps);
         face.smoothing = 0.25f + 0.75f * values_[kAntiFlicker] / 100.f;
-        face.gpuShared = 0;
+        face.gpuShared = CountActivity(sharing_, tracker_.FaceCount() > 0) >= 2 ? 1 : 0;
         face.instanceSlot = slot_ < 0 ? 0 : slot_;
         const SavedTarget saved = SavedTarget::Current();
         tracker_.Run(input.texture, input.maxUV, input.width, input.height, face, changed);
+        if (sharing_.contentRequest &&
+            (tracker_.ContentBoxFrame() < 0 || tracker_.FrameCounter() - tracker_.ContentBoxFrame() > 29))
+            tracker_.RefreshContentBox(input.texture);
+        sharing_.contentRequest = false;
         saved.Restore();
     }
-    faces_.faceTable = tracker_.FaceTexture();
-    faces_.facePrevious = tracker_.FacePrevTexture();
-    faces_.landmarks = tracker_.LandmarkTexture();
-    faces_.landmarksPrevious = tracker_.LandmarkPrevTexture();
-    faces_.rows = tracker_.FaceRows();
-    faces_.repeatPredicted = tracker_.PredictedRepeatThisFrame();
-    faces_.detectionApplied = tracker_.DetectionAppliedThisFrame();
+    faces_.faceTable = faceSource.FaceTexture();
+    faces_.facePrevious = faceSource.FacePrevTexture();
+    faces_.landmarks = faceSource.LandmarkTexture();
+    faces_.landmarksPrevious = faceSource.LandmarkPrevTexture();
+    faces_.rows = faceSource.FaceRows();
+    faces_.repeatPredicted = faceSource.PredictedRepeatThisFrame();
+    faces_.detectionApplied = faceSource.DetectionAppliedThisFrame();
+    MaybeWriteStatusLine(input, faceSource);
 
     // Beauty history restarts with the frame; without a model the update
     // counter waits at zero.
@@ -106,14 +127,32 @@ bool Velvora::RunFrame(const FrameInput& input, const int32_t hostViewport[4]) {
     facesToDraw_ = beauty.facesToDraw;
     beauty.settings = DeriveBeautySettings(values_);
 
+    stats_.EndPhase(GpuPhase::kFaceAi);
+    stats_.BeginPhase(GpuPhase::kAllSkin);
+    stats_.EndPhase(GpuPhase::kAllSkin);
+    stats_.BeginPhase(GpuPhase::kFaceBeauty);
     const SavedTarget host = SavedTarget::Current();
     if (beauty.facesToDraw > 0) {
         beauty_.RunFacePasses(beauty, quad_);
         host.Restore();
     }
+    stats_.EndPhase(GpuPhase::kFaceBeauty);
+    stats_.BeginPhase(GpuPhase::kOutput);
+
+    // A lead whose result other copies show renders it into its capture first.
+    int32_t destination[4] = {hostViewport[0], hostViewport[1], hostViewport[2], hostViewport[3]};
+    const bool captureWanted = frames_ - sharing_.askedAt < 5 && exact_;
+    const bool captured = captureWanted && capture_.Begin(input.width, input.height);
+    if (!captureWanted) capture_.Skip();
+    if (captured) destination[0] = destination[1] = 0;
+    // The guard hides the lead's faces wherever this frame's pictures differ.
+    const int32_t twinGuard = faceLead == nullptr ? 0 : (sharing_.knownIdentical ? 1 : 2);
+
     OutputPassInputs output;
     output.hostTexture = input.texture;
-    for (int i = 0; i < 4; ++i) output.viewport[i] = float(hostViewport[i]);
+    for (int i = 0; i < 4; ++i) output.viewport[i] = float(destination[i]);
+    output.twinTexture = match_.ReductionTexture();
+    output.twinGuard = twinGuard;
     output.imgSize[0] = float(input.width);
     output.imgSize[1] = float(input.height);
     output.maxUV[0] = input.maxUV[0];
@@ -126,7 +165,17 @@ bool Velvora::RunFrame(const FrameInput& input, const int32_t hostViewport[4]) {
 
     CompositeTarget composite;
     for (int i = 0; i < 4; ++i) composite.viewport[i] = output.viewport[i];
+    composite.twinTexture = output.twinTexture;
+    composite.twinGuard = twinGuard;
     beauty_.DrawComposite(beauty, composite);
+    host.Restore();
+    if (captured) {
+        capture_.Show(capture_.Texture(), 0, 0, hostViewport, false, quad_);
+        sharing_.capturedAt = serial_;
+        stats_.resultTakenFrames += 1;
+    }
+    MatchAtFrameEnd(input);
+    stats_.EndPhase(GpuPhase::kOutput);
     host.Restore();
     return true;
 }

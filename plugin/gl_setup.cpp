@@ -36,10 +36,14 @@ FFResult Velvora::InitGL(const FFGLViewportStruct*) {
     bool ok = ContextHasGL41();
     ok = ok && beauty_.BuildPrograms(glsl::plugin_twin_guard);
     ok = ok && outputPass_.Build(glsl::plugin_twin_guard);
+    ok = ok && match_.BuildProgram() && capture_.BuildProgram();
     ok = ok && quad_.Initialise();
     ok = ok && beauty_.AcquireMasks();
     ok = ok && beauty_.CreateMesh();
     ok = ok && tracker_.Setup();
+    // The timers exist whatever happened above; they restart their sums.
+    stats_.DestroyTimers();
+    stats_.CreateTimers();
 
     char line[512];
     std::snprintf(line, sizeof(line), "Velvora 2.0.4: %s on %s (OpenGL %s)", ok ? "ready" : "FAILED to start",
@@ -58,7 +62,10 @@ FFResult Velvora::InitGL(const FFGLViewportStruct*) {
 }
 
 FFResult Velvora::DeInitGL() {
+    HandOverFollowers();
     UnlistInstance(this);
+    ReleaseSharing();
+    stats_.DestroyTimers();
     tracker_.Release();
     beauty_.ReleaseTargets();
     beauty_.ReleasePrograms();

@@ -9,7 +9,12 @@
 #include "ffgl/plugin_base.h"
 #include "ffgl/screen_quad.h"
 #include "plugin/frame_clock.h"
+#include "plugin/frame_input.h"
+#include "plugin/frame_stats.h"
 #include "plugin/param_table.h"
+#include "plugin/result_capture.h"
+#include "plugin/sharing_state.h"
+#include "plugin/twin_match.h"
 
 class Velvora : public CFFGLPlugin {
 public:
@@ -33,9 +38,32 @@ public:
     float Param(ParamIndex index) const { return values_[index]; }
     const FaceTracker& Tracker() const { return tracker_; }
     int32_t FacesToDraw() const { return facesToDraw_; }
+    const SharingState& Sharing() const { return sharing_; }
+    const FrameStats& Stats() const { return stats_; }
 
 private:
     bool RunFrame(const struct FrameInput& input, const int32_t hostViewport[4]);
+    void MaybeWriteStatusLine(const FrameInput& input, const FaceTracker& used);
+
+    // Sharing work with other copies on the same context (instance_sharing.cpp).
+    void ComputeIdentityHashes(const FrameInput& input);
+    void CollectMatchReadbacks();
+    // True when this frame showed the lead's result and is done.
+    bool DecideSharing(const FrameInput& input, const int32_t hostViewport[4], bool& changed);
+    void ResultFollowerFrame(const FrameInput& input, const int32_t hostViewport[4], Velvora& lead);
+    void SearchCandidates();
+    void CompareWith(const FrameInput& input, Velvora* const* others, int32_t count, bool followerCheck,
+                     bool faceMode, bool guard);
+    void MatchAtFrameEnd(const FrameInput& input);
+    Velvora* SharingLead() const;
+    void LeaveFaceFollowing(Velvora* lead, bool& changed);
+    bool FullTakeOver(const Velvora& other);
+    bool FaceTakeOver(const Velvora& other);
+    void HistoryTakeOver(const Velvora& other);
+    void HandOverFollowers();
+    void ReleaseSharing();
+    // No follower asked for this instance's result in its last five frames.
+    bool Idle() const { return frames_ - sharing_.askedAt > 4; }
 
     float values_[kParamCount];
     int slot_ = -1;
@@ -61,4 +89,11 @@ private:
     // The face AI's results for this frame, filled by the face tracker (or the
     // lead's) before the beauty passes; no rows while nothing is tracked.
     BeautyFaces faces_;
+
+    SharingState sharing_;
+    TwinMatch match_;
+    ResultCapture capture_;
+    uint32_t candidateIds_[8] = {};
+    int32_t candidateCount_ = 0;
+    FrameStats stats_;
 };

@@ -40,6 +40,18 @@ inline Picture Resampled(const Picture& in, int width, int height) {
     return out;
 }
 
+// The picture with the pixel under its first grid sample nudged by 1/255 on
+// odd frames: a camera that sends a new, nearly equal picture every frame,
+// where the unchanged picture would count as repeated.
+inline Picture Nudged(const Picture& in, int frame) {
+    Picture out = in;
+    if (frame % 2 == 1) {
+        uint8_t* texel = out.Row(out.height / 72) + 4 * (out.width / 128);
+        texel[0] = texel[0] > 0 ? texel[0] - 1 : 1;
+    }
+    return out;
+}
+
 // One slot's row of a table texture (width columns).
 inline std::vector<float> ReadRow(uint32_t texture, int width, int row) {
     std::vector<float> all = ReadTextureRGBA(texture, width, 8);

@@ -30,14 +30,17 @@ TEST_F(FaceTrackerTest, StillPicturesSettleIntoSlots) {
         ASSERT_TRUE(rig.Start());
         rig.settings.fps = 30.f;
         const Picture picture = LoadTestPicture(c.name);
-        for (int i = 0; i < 12; ++i) rig.Run(picture);
+        for (int i = 0; i < 12; ++i) rig.Run(Nudged(picture, i));
         FaceState state(rig.tracker);
         EXPECT_EQ(state.ActiveCount(), c.faces) << c.name;
         EXPECT_EQ(rig.tracker.FaceCount(), c.faces) << c.name << ": the read-back arrives";
         if (c.faces == 0) {
-            // Only the first frame ran the mesh; the rest were probes.
+            // Only the first frame ran the mesh; the rest were probes, and a
+            // picture that stands still is probed once, then only after a
+            // change or two seconds.
             EXPECT_EQ(rig.tracker.Counters().meshRuns, 1) << c.name;
-            EXPECT_GT(rig.tracker.Counters().finderRuns, 4) << c.name;
+            EXPECT_EQ(rig.tracker.Counters().finderRuns, 2) << c.name;
+            EXPECT_GT(rig.tracker.StillCount(), 4) << c.name;
             continue;
         }
         EXPECT_FLOAT_EQ(state.Col(0, 1)[2], 12.f) << c.name << ": age";
@@ -239,7 +242,9 @@ TEST_F(FaceTrackerTest, ProbeFindsAFaceThatAppearsAndIsDroppedOnASettingsChange)
             ++frames;
         }
         EXPECT_TRUE(FaceState(rig.tracker).Active(0));
-        EXPECT_EQ(frames, 2);  // probe frame, then the frame that applies it
+        // The still check sees the change a frame late; then the probe frame
+        // and the frame that applies it.
+        EXPECT_EQ(frames, 3);
     }
     // 3000 x 1000 has five tiles: the probe's detector run is split over two
     // frames. A settings change in between drops it and a new probe starts.
@@ -271,14 +276,14 @@ TEST_F(FaceTrackerTest, RunRestoresBindingsAndAdoptTakesOverTheFaces) {
     ASSERT_TRUE(lead.Start());
     ASSERT_TRUE(follower.Start());
     EXPECT_FALSE(follower.tracker.Adopt(lead.tracker));  // nothing to take over yet
-    follower.Run(sample_);  // the follower shows the same picture
+    follower.Run(Nudged(sample_, 0));  // the follower shows the same picture
 
     RenderTarget host;
     ASSERT_TRUE(host.Create(64, 32, GL_RGBA16F, true, 1));
     for (int i = 0; i < 6; ++i) {
         glBindFramebuffer(GL_FRAMEBUFFER, host.framebuffer);
         glViewport(3, 4, 50, 20);
-        lead.Run(sample_);
+        lead.Run(Nudged(sample_, i));
         GLint framebuffer = 0, viewport[4] = {0, 0, 0, 0};
         glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
         glGetIntegerv(GL_VIEWPORT, viewport);
@@ -294,7 +299,7 @@ TEST_F(FaceTrackerTest, RunRestoresBindingsAndAdoptTakesOverTheFaces) {
     EXPECT_EQ(FaceState(follower.tracker).lm, FaceState(lead.tracker).lm);
     EXPECT_EQ(follower.tracker.FaceCount(), 1);
     // The follower goes on with the same face: one frame older, not new.
-    follower.Run(sample_);
+    follower.Run(Nudged(sample_, 6));
     FaceState state(follower.tracker);
     EXPECT_TRUE(state.Active(0));
     EXPECT_FLOAT_EQ(state.Col(0, 1)[2], 7.f);
