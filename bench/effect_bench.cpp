@@ -11,11 +11,20 @@
 //    passes per frame (the pass counter of a plugin library is its own, so the
 //    in-process chain counts them).
 //
-//   effect_bench [--frames N] [--plugin PATH]     (default 30 frames after 10 to settle)
+// 3. Copies of Velvora.so on one context over the same camera picture (one
+//    face), as a host with the camera on several layers runs them: 1, 2 and 4
+//    copies, for new pictures every frame, a picture repeated every second
+//    frame and a still picture; milliseconds and passes per host frame (all
+//    copies) and the ratio to one copy. Copies share after about 95 frames
+//    (60 stable frames, then 30 identical comparisons), so that many settle.
+//
+//   effect_bench [--frames N] [--plugin PATH] [--copies-frames N] [--copies-only 1]
+//   (default 30 frames after 10 to settle; copies: 10 frames after 100)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +41,7 @@
 #include "host/picture.h"
 #include "host/picture_file.h"
 #include "host/plugin_client.h"
+#include "plugin/frame_stats.h"
 #include "plugin/param_table.h"
 #include "tests/support/effect_instance.h"
 
@@ -236,6 +246,74 @@ private:
     ScreenQuad quad_;
 };
 
+// The picture with one grid sample changed: a camera whose pictures differ
+// from frame to frame (sensor noise) while the face holds still.
+Picture Camera(const Picture& picture, int frame) {
+    Picture out = picture;
+    uint8_t* texel = out.Row(out.height / 72) + 4 * (out.width / 128);
+    texel[0] = uint8_t((texel[0] + 3 * frame) % 256);
+    return out;
+}
+
+struct CopiesFigures {
+    double msPerFrame = 0.0;      // median, all copies of one host frame
+    double passesPerFrame = 0.0;  // all copies
+    double networkRuns = 0.0;     // per host frame, all copies
+};
+
+// N copies over the same camera texture, each into its own framebuffer.
+bool RunCopies(const PluginClient& plugin, const Picture& picture, int copies, int picturesEvery, int settle,
+               int frames, CopiesFigures* figures) {
+    HostFrame camera;
+    if (!camera.Create(picture.width, picture.height)) return false;
+    std::vector<std::unique_ptr<HostFrame>> targets;
+    std::vector<FFInstanceID> instances;
+    FFGLViewportStruct viewport{0, 0, FFUInt32(picture.width), FFUInt32(picture.height)};
+    bool ok = true;
+    for (int k = 0; k < copies && ok; ++k) {
+        targets.push_back(std::make_unique<HostFrame>());
+        ok = targets.back()->Create(picture.width, picture.height);
+        instances.push_back(plugin.Instantiate(viewport));
+        ok = ok && instances.back() != nullptr;
+    }
+    std::vector<double> times;
+    int64_t passes = 0, runs = 0;
+    for (int i = 0; i < settle + frames && ok; ++i) {
+        // picturesEvery 0: a still picture; 1: a new one every frame; 2: each one twice.
+        ok = camera.Upload(picturesEvery == 0 ? picture : Camera(picture, i / picturesEvery));
+        const FFGLTextureStruct input = camera.Input();
+        int64_t passesBefore = 0, runsBefore = 0;
+        for (FFInstanceID instance : instances) {
+            passesBefore += EffectStats(instance).sumPasses;
+            const FaceTrackerCounters& c = EffectTracker(instance).Counters();
+            runsBefore += c.meshRuns + c.detectorRuns;
+        }
+        glFinish();
+        const Clock::time_point start = Clock::now();
+        for (int k = 0; k < copies && ok; ++k) {
+            plugin.SetTime(instances[k], i / kFps);
+            targets[k]->BindOutput();
+            ok = plugin.Process(instances[k], &input, targets[k]->Framebuffer()) == FF_SUCCESS;
+        }
+        glFinish();
+        if (i < settle) continue;
+        times.push_back(Ms(start, Clock::now()));
+        for (FFInstanceID instance : instances) {
+            passes += EffectStats(instance).sumPasses;
+            const FaceTrackerCounters& c = EffectTracker(instance).Counters();
+            runs += c.meshRuns + c.detectorRuns;
+        }
+        passes -= passesBefore;
+        runs -= runsBefore;
+    }
+    for (FFInstanceID instance : instances)
+        if (instance != nullptr) plugin.Deinstantiate(instance);
+    figures->msPerFrame = Median(times);
+    figures->passesPerFrame = double(passes) / frames;
+    figures->networkRuns = double(runs) / frames;
+    return ok;
+}
+
 bool Load(const std::string& name, Picture* picture) {
     std::string error;
     if (ReadPicture(std::string(VELVORA_SOURCE_DIR) + "/tests/data/" + name, picture, &error)) return true;
@@ -246,10 +324,13 @@ bool Load(const std::string& name, Picture* picture) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int frames = 30;
+    int frames = 30, copiesFrames = 10;
+    bool copiesOnly = false;
     std::string pluginPath = VELVORA_PLUGIN_PATH;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--frames") == 0) frames = std::max(1, std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--copies-frames") == 0) copiesFrames = std::max(1, std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--copies-only") == 0) copiesOnly = std::atoi(argv[i + 1]) != 0;
         if (std::strcmp(argv[i], "--plugin") == 0) pluginPath = argv[i + 1];
     }
     HeadlessContext context;
@@ -268,13 +349,34 @@ int main(int argc, char** argv) {
     if (!plugin.Load(pluginPath)) return std::fprintf(stderr, "%s\n", plugin.Error().c_str()), 1;
     std::printf("whole effect at %d x %d, default settings, %d frames after %d to settle, %s\n", kWidth, kHeight,
                 frames, kSettleFrames, reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    const struct {
+        const char* name;
+        int picturesEvery;
+    } cameras[] = {{"new pictures", 1}, {"each picture twice", 2}, {"still picture", 0}};
+    for (const auto& c : cameras) {
+        CopiesFigures one;
+        for (int copies : {1, 2, 4}) {
+            CopiesFigures f;
+            if (!RunCopies(plugin, scenarios[0].picture, copies, c.picturesEvery, 100, copiesFrames, &f))
+                return std::fprintf(stderr, "%s: copies failed\n", c.name), 1;
+            if (copies == 1) one = f;
+            std::printf("one face, %-18s %d cop%s on one context: %.1f ms per host frame (median), %.1f passes, "
+                        "%.2f network runs per host frame; ratio to one copy: %.2f time, %.2f passes\n",
+                        c.name, copies, copies == 1 ? "y " : "ies", f.msPerFrame, f.passesPerFrame, f.networkRuns,
+                        f.msPerFrame / std::max(one.msPerFrame, 1e-9),
+                        f.passesPerFrame / std::max(one.passesPerFrame, 1e-9));
+            std::fflush(stdout);
+        }
+    }
     for (const auto& s : scenarios) {
+        if (copiesOnly) break;
         PluginFigures so;
         if (!RunPlugin(plugin, s.picture, frames, &so)) return std::fprintf(stderr, "%s: plugin failed\n", s.name), 1;
         std::printf("%-10s Velvora.so through plugMain: %.1f ms per frame (median), %d face%s tracked\n", s.name,
                     so.msPerFrame, so.faces, so.faces == 1 ? "" : "s");
     }
     plugin.Unload();
+    if (copiesOnly) return 0;
 
     InProcessEffect effect;
     if (!effect.Create()) return std::fprintf(stderr, "in-process GL setup failed\n"), 1;

@@ -8,12 +8,15 @@
 
 const char* UsageText() {
     return "usage: velvora run INPUT OUTPUT [--set \"Name=value\"]... [--plugin PATH] [--side-by-side] [--frames N]\n"
+           "                   [--copies N]\n"
            "       velvora params [--plugin PATH]\n"
            "       velvora faces INPUT [--json FILE] [--set \"Name=value\"]... [--frames N]\n"
            "INPUT and OUTPUT are both pictures (.png, .jpg, .jpeg) or both videos (anything ffmpeg reads and writes).\n"
            "  --set \"Name=value\"  a parameter by name or display name; options also take a label, booleans on/off\n"
            "  --side-by-side      write before|after\n"
            "  --frames N          a picture runs N frames and writes the last (default 1; faces: 30); a video stops after N\n"
+           "  --copies N          run N copies of the effect over the same input, as a host with the same\n"
+           "                      camera on N layers does (1 to 16; the first copy's result is written)\n"
            "  --plugin PATH       the plugin library (default: Velvora.so next to velvora)\n"
            "  --json FILE         faces: every reported frame's face tables (slots, pose, 468 landmarks)\n"
            "Exit status: 0 done, 1 the plugin or GL failed, 2 bad input.\n";
@@ -69,6 +72,17 @@ bool ParseCommandLine(int argc, char** argv, CommandLine* line, std::string* err
                 return false;
             }
             line->frames = static_cast<int>(frames);
+        } else if (arg == "--copies" && line->command == "run") {
+            std::string count;
+            if (!value(&count)) return false;
+            char* end = nullptr;
+            errno = 0;
+            long copies = std::strtol(count.c_str(), &end, 10);
+            if (count.empty() || *end != '\0' || errno != 0 || copies < 1 || copies > 16) {
+                *error = "--copies needs a whole number from 1 to 16, not '" + count + "'";
+                return false;
+            }
+            line->copies = static_cast<int>(copies);
         } else if (arg == "--json" && line->command == "faces") {
             if (!value(&line->json)) return false;
         } else if (arg.size() > 1 && arg[0] == '-') {

@@ -12,6 +12,7 @@ struct CommandLine {
     std::vector<std::string> settings;  // "Name=value", in order
     bool sideBySide = false;
     int frames = 0;  // 0: not given
+    int copies = 1;  // run: copies of the effect on one context over the same input
 };
 
 // False with a one-line reason for anything it does not understand.

@@ -3,12 +3,15 @@
 #include "ffgl/gl_loader.h"
 
 EffectSession::~EffectSession() {
+    for (FFInstanceID copy : copies_) plugin_.Deinstantiate(copy);
+    copyTargets_.clear();
     if (instance_ != nullptr) plugin_.Deinstantiate(instance_);
     frame_.Release();
     context_.Destroy();
 }
 
-bool EffectSession::Start(int width, int height, const std::vector<ParamSetting>& settings, std::string* error) {
+bool EffectSession::Start(int width, int height, const std::vector<ParamSetting>& settings, std::string* error,
+                          int copies) {
     if (!context_.Create(4, 1)) {
         *error = "no OpenGL 4.1 context: " + context_.Error();
         return false;
@@ -33,6 +36,26 @@ bool EffectSession::Start(int width, int height, const std::vector<ParamSetting>
             return false;
         }
     }
+    for (int k = 1; k < copies; ++k) {
+        auto target = std::make_unique<HostFrame>();
+        if (!target->Create(width, height)) {
+            *error = "cannot make a framebuffer for copy " + std::to_string(k + 1);
+            return false;
+        }
+        FFInstanceID copy = plugin_.Instantiate(viewport);
+        if (copy == nullptr) {
+            *error = "the plugin failed to start copy " + std::to_string(k + 1);
+            return false;
+        }
+        copyTargets_.push_back(std::move(target));
+        copies_.push_back(copy);
+        for (const ParamSetting& setting : settings) {
+            if (plugin_.SetParam(copy, setting.index, setting.value) != FF_SUCCESS) {
+                *error = "the plugin refused parameter " + std::to_string(setting.index);
+                return false;
+            }
+        }
+    }
     return true;
 }
 
@@ -44,6 +67,15 @@ bool EffectSession::Process(double seconds, std::string* error) {
         *error = "the plugin failed to process a frame";
         return false;
     }
+    for (size_t k = 0; k < copies_.size(); ++k) {
+        plugin_.SetTime(copies_[k], seconds);
+        copyTargets_[k]->BindOutput();
+        if (plugin_.Process(copies_[k], &input, copyTargets_[k]->Framebuffer()) != FF_SUCCESS) {
+            *error = "copy " + std::to_string(k + 2) + " of the plugin failed to process a frame";
+            return false;
+        }
+    }
+    frame_.BindOutput();
     return true;
 }
 

@@ -2,6 +2,7 @@
 // the host's frame objects and one plugin instance with its parameters set.
 // Torn down in reverse with the context current.
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,11 +19,14 @@ public:
     ~EffectSession();
 
     // Context, entry points, a width x height frame, the instance and its
-    // settings; false with a one-line reason.
-    bool Start(int width, int height, const std::vector<ParamSetting>& settings, std::string* error);
+    // settings; false with a one-line reason. More copies each draw the same
+    // input into a framebuffer of their own, after the first.
+    bool Start(int width, int height, const std::vector<ParamSetting>& settings, std::string* error,
+               int copies = 1);
 
     bool Upload(const Picture& picture) { return frame_.Upload(picture); }
-    // One frame at the given host time into the output framebuffer.
+    // One frame at the given host time into the output framebuffer (every
+    // copy in turn; the first copy's output is the one read).
     bool Process(double seconds, std::string* error);
     bool ReadOutput(Picture* result, std::string* error);
 
@@ -33,4 +37,6 @@ private:
     HeadlessContext context_;
     HostFrame frame_;
     FFInstanceID instance_ = nullptr;
+    std::vector<std::unique_ptr<HostFrame>> copyTargets_;
+    std::vector<FFInstanceID> copies_;
 };

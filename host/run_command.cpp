@@ -32,7 +32,7 @@ int RunPicture(const CommandLine& line, const PluginClient& plugin, const std::v
         return kExitBadInput;
     }
     EffectSession session(plugin);
-    if (!session.Start(input.width, input.height, settings, &error) || !session.Upload(input)) {
+    if (!session.Start(input.width, input.height, settings, &error, line.copies) || !session.Upload(input)) {
         PrintError(error.empty() ? "cannot upload the picture" : error);
         return kExitFailure;
     }
@@ -84,7 +84,7 @@ int RunVideo(const CommandLine& line, const PluginClient& plugin, const std::vec
         return kExitFailure;
     }
     EffectSession session(plugin);
-    if (!session.Start(info.width, info.height, settings, &error)) {
+    if (!session.Start(info.width, info.height, settings, &error, line.copies)) {
         PrintError(error);
         return kExitFailure;
     }

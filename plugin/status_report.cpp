@@ -6,7 +6,8 @@
 void Velvora::MaybeWriteStatusLine(const FrameInput& input, const FaceTracker& used) {
     if (!stats_.LineDue(clock_.accumulatedTime)) return;
     FrameStats& s = stats_;
-    const FaceTrackerCounters& counters = used.Counters();
+    // What this instance's own face AI did; the faces it shows may be another copy's.
+    const FaceTrackerCounters& counters = tracker_.Counters();
     StatusLineFigures f;
     f.fps = clock_.smoothedFps;
     f.width = input.width;

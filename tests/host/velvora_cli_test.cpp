@@ -151,6 +151,38 @@ struct BadInput {
     std::vector<std::string> args;  // "@name" is a file in the test folder, "#name" one in tests/data
 };
 
+TEST_F(VelvoraCli, CopiesShareTheWorkAndSayItInTheirStatusLines) {
+    // Three copies over one moving 60 fps video: after about 95 frames the
+    // later two show the first one's result, which the status lines (3 s =
+    // 180 frames in) report.
+    ChildProcess ffmpeg;
+    std::string error;
+    ASSERT_TRUE(ffmpeg.Start({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                              "testsrc=duration=3.2:size=64x48:rate=60", "-pix_fmt", "yuv420p", In("clip.mkv")},
+                             false, false, &error) &&
+                ffmpeg.Wait() == 0)
+        << error;
+    Result run = RunVelvora({"run", In("clip.mkv"), In("out.mkv"), "--copies", "3"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    int statusLines = 0, showing = 0, shown = 0;
+    for (const std::string& line : Lines(run.err)) {
+        // The progress bar shares the line with what follows it.
+        if (line.find("[plugin] Velvora 2.0.4: 60 fps, 64x48, faces tracked 0 of max 4, ") == std::string::npos)
+            continue;
+        statusLines += 1;
+        if (line.find(", same picture as another copy of the effect: its result shown ") != std::string::npos)
+            showing += 1;
+        if (line.find(", result shown by other copies of the effect ") != std::string::npos) shown += 1;
+    }
+    EXPECT_EQ(statusLines, 3) << run.err;
+    EXPECT_EQ(showing, 2) << run.err;
+    EXPECT_EQ(shown, 1) << run.err;
+    VideoInfo info;
+    std::vector<Picture> frames;
+    ASSERT_TRUE(ReadAllFrames(In("out.mkv"), &info, &frames));
+    EXPECT_EQ(frames.size(), 192u);
+}
+
 TEST_F(VelvoraCli, BadInputGivesOneErrorLineStatusTwoAndNoFile) {
     // Damaged files: a cut JPEG, text named as a picture and as a video, a cut video.
     std::ifstream sample(TestDataPath("sample.jpg"), std::ios::binary);
@@ -180,6 +212,7 @@ TEST_F(VelvoraCli, BadInputGivesOneErrorLineStatusTwoAndNoFile) {
         {"unknown command-line option", {"run", "#coffee.png", "@out.png", "--sparkle"}},
         {"picture into a video name", {"run", "#coffee.png", "@out.mp4"}},
         {"frame count not a number", {"run", "#coffee.png", "@out.png", "--frames", "many"}},
+        {"no copies", {"run", "#coffee.png", "@out.png", "--copies", "0"}},
         {"output folder missing", {"run", "#coffee.png", "@nowhere/out.png"}},
         {"missing plugin", {"params", "--plugin", "@nothing.so"}},
     };

@@ -5,3 +5,11 @@
 const FaceTracker& EffectTracker(void* instance) {
     return static_cast<const Velvora*>(static_cast<CFFGLPlugin*>(instance))->Tracker();
 }
+
+const SharingState& EffectSharing(void* instance) {
+    return static_cast<const Velvora*>(static_cast<CFFGLPlugin*>(instance))->Sharing();
+}
+
+const FrameStats& EffectStats(void* instance) {
+    return static_cast<const Velvora*>(static_cast<CFFGLPlugin*>(instance))->Stats();
+}

@@ -7,5 +7,11 @@
 #pragma once
 
 class FaceTracker;
+struct SharingState;
+struct FrameStats;
 
 const FaceTracker& EffectTracker(void* instance);
+// Whom the instance follows and how (plugin/sharing_state.h).
+const SharingState& EffectSharing(void* instance);
+// Render-thread time and passes since its last status line (plugin/frame_stats.h).
+const FrameStats& EffectStats(void* instance);
