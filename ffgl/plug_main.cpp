@@ -1,6 +1,7 @@
 // plugMain: the one entry point an FFGL host calls. Every argument a host can
 // get wrong (null pointers, unknown instances, indices out of range) answers
 // FF_FAIL or a neutral value; nothing here may crash the host.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -61,12 +62,16 @@ CFFGLPlugin* LiveInstance(FFInstanceID id) {
     return gInstances->count(plugin) != 0 ? plugin : nullptr;
 }
 
+// Hosts hand over maxToWrite bytes and expect FF_SUCCESS. At most that many
+// bytes are written: a text that fills the buffer gets no terminator (hosts
+// zero their buffers first), a shorter one gets its terminator inside it.
 FFMixed CopyString(const std::string& text, const GetStringStruct* request) {
     if (request == nullptr || request->stringBuffer.address == nullptr) return Fail();
-    const size_t count = std::min<size_t>(text.size(), request->stringBuffer.maxToWrite);
+    const size_t room = request->stringBuffer.maxToWrite;
+    const size_t count = std::min(text.size(), room);
     std::memcpy(request->stringBuffer.address, text.data(), count);
-    request->stringBuffer.address[count] = 0;
-    return UInt(static_cast<FFUInt32>(text.size()));
+    if (count < room) request->stringBuffer.address[count] = 0;
+    return UInt(FF_SUCCESS);
 }
 
 FFMixed InstantiateGL(const FFGLViewportStruct* viewport) {
