@@ -7,11 +7,12 @@
 #include <mutex>
 #include <set>
 
-#include "ffgl/current_context.h"
 #include "ffgl/ffgl_abi.h"
-#include "ffgl/gl_loader.h"
 #include "ffgl/plugin_base.h"
 #include "ffgl/plugin_info.h"
+#include "platform/current_context.h"
+#include "platform/gl_loader.h"
+#include "plugin/plugin_identity.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ FFMixed Pointer(const void* pointer) {
 FFMixed Float(float value) { return UInt(FloatToBits(value)); }
 
 CFFGLPlugin* Prototype() {
-    const CFFGLPluginInfo* info = RegisteredPluginInfo();
+    const CFFGLPluginInfo* info = &PluginIdentity();
     if (gPrototype == nullptr && info != nullptr) gPrototype = info->Create();
     return gPrototype;
 }
@@ -75,15 +76,17 @@ FFMixed CopyString(const std::string& text, const GetStringStruct* request) {
 }
 
 FFMixed InstantiateGL(const FFGLViewportStruct* viewport) {
-    const CFFGLPluginInfo* info = RegisteredPluginInfo();
+    const CFFGLPluginInfo* info = &PluginIdentity();
     if (viewport == nullptr || info == nullptr || CurrentGLContext() == nullptr) return Fail();
+    // Without every entry point no instance can draw; nothing is made.
+    if (!LoadGLOnce()) return Fail();
     CFFGLPlugin* plugin = info->Create();
     if (plugin == nullptr) return Fail();
     for (FFUInt32 i = 0; i < plugin->GetNumParams(); ++i) {
         const ParamInfo* param = plugin->GetParamInfo(i);
         if (param != nullptr && param->type != FF_TYPE_TEXT) plugin->SetFloatParameter(i, param->defaultValue);
     }
-    if (!LoadGLOnce() || plugin->InitGL(viewport) != FF_SUCCESS) {
+    if (plugin->InitGL(viewport) != FF_SUCCESS) {
         plugin->DeInitGL();
         delete plugin;
         return Fail();
@@ -147,7 +150,7 @@ const ParamElement* Element(FFUInt32 index, FFUInt32 element) {
 }
 
 FFMixed GlobalCall(FFUInt32 code, FFMixed input) {
-    const CFFGLPluginInfo* info = RegisteredPluginInfo();
+    const CFFGLPluginInfo* info = &PluginIdentity();
     switch (code) {
         case FF_GET_INFO:
             return info != nullptr ? Pointer(info->Info()) : Fail();
