@@ -8,6 +8,7 @@
 #include "plugin/frame_gl_state.h"
 #include "plugin/frame_input.h"
 #include "plugin/instance_registry.h"
+#include "plugin/settings_derivation.h"
 #include "plugin/velvora.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "ffgl/screen_quad.h"
+#include "gpu/screen_quad.h"
 #include "gpu/render_target.h"
 #include "gpu/shader_program.h"
 

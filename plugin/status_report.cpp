@@ -37,7 +37,7 @@ void Velvora::MaybeWriteStatusLine(const FrameInput& input, const FaceTracker& u
     f.behind = s.hostRate.Behind();
     f.behindChanges = s.hostRate.BehindChanges();
     for (int32_t i = 0; i < 4; ++i) f.gpuMs[i] = s.gpu[i].TakeMean();
-    WriteLog(FormatStatusLine(f).c_str());
+    WriteHostLog(FormatStatusLine(f).c_str());
 
     s.sumMs = s.maxMs = 0.0;
     s.sumPasses = 0;

@@ -215,3 +215,45 @@ TEST_F(Sharing, RepeatedAndStillPicturesRunNoNetwork) {
     EXPECT_EQ(EffectTracker(copies_[0]).FaceCount(), 1);
     Stop();
 }
+
+TEST_F(Sharing, AFollowerLeavesWhenItsPictureOrSettingsDiffer) {
+    const Picture other = Resampled(LoadTestPicture("astronaut.png"), face_.width, face_.height);
+    struct Case {
+        const char* what;
+        bool newPicture;  // else a beauty setting changes
+    };
+    const Case cases[] = {{"another picture", true}, {"another beauty setting", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool switched = false;
+        const PictureOf camera = [&](int copy, int frame) {
+            return Camera(copy == 1 && switched ? other : face_, frame);
+        };
+        Start(2);
+        for (int i = 0; i < kWarmFrames; ++i) Frame(i, camera);
+        ASSERT_TRUE(EffectSharing(copies_[1]).resultFollower);
+        if (c.newPicture) {
+            // The comparison of the very frame sends the follower's own picture
+            // instead of the lead's result; then it leaves and restarts.
+            switched = true;
+            Frame(kWarmFrames, camera);
+            EXPECT_EQ(outputs_[1].rgba, Camera(other, kWarmFrames).rgba);
+            for (int i = kWarmFrames + 1; i < kWarmFrames + 4; ++i) Frame(i, camera);
+            EXPECT_FALSE(EffectSharing(copies_[1]).resultFollower);
+            EXPECT_FALSE(EffectSharing(copies_[1]).faceFollower);
+        } else {
+            // Other settings: it takes the lead's state over and goes on with
+            // the lead's face AI, its own beauty passes.
+            const int colorLevel = plugin_.FindParam("Color Level");
+            ASSERT_GE(colorLevel, 0);
+            ASSERT_EQ(plugin_.SetParam(copies_[1], colorLevel, 90.f), FF_SUCCESS);
+            for (int i = kWarmFrames; i < kWarmFrames + 3; ++i) {
+                Frame(i, camera);
+                EXPECT_FALSE(EffectSharing(copies_[1]).resultFollower) << "frame " << i;
+                EXPECT_TRUE(EffectSharing(copies_[1]).faceFollower) << "frame " << i;
+            }
+            EXPECT_GT(MeanDifference(outputs_[1], outputs_[0]), 0.05) << "the setting shows";
+        }
+        Stop();
+    }
+}
