@@ -9,6 +9,7 @@
 #include "beauty/beauty_frame.h"
 #include "beauty/face_mesh.h"
 #include "beauty/face_slot_targets.h"
+#include "beauty/face_warp.h"
 #include "beauty/region_masks.h"
 #include "beauty/region_raster.h"
 #include "beauty/skin_model.h"
@@ -17,7 +18,7 @@
 
 class BeautyRenderer {
 public:
-    // Programs in build order (region raster, tile denoise, skin statistics,
+    // Programs in build order (region raster, face warp, tile denoise, skin statistics,
     // skin model update, guided-filter statistics and blur, reference sums and
     // blur, composite); then the mask textures; then the face mesh.
     bool BuildPrograms(const std::string& twinGuardSource);
@@ -39,7 +40,7 @@ public:
     }
 
     // The per-face passes of a frame (only with faces to draw): region raster,
-    // tile denoise, skin model when due, guided filter, pouch and fold
+    // face warp while a shape control is on, tile denoise, skin model when due, guided filter, pouch and fold
     // reference when used. Leaves the framebuffer binding and viewport changed.
     void RunFacePasses(const BeautyFrame& frame, const ScreenQuad& quad);
     // The composite over the bound framebuffer.
@@ -54,6 +55,7 @@ public:
 
 private:
     RegionRaster raster_;
+    FaceWarp warp_;
     SkinModel skin_;
     SmoothingFilters filters_;
     BeautyComposite composite_;
