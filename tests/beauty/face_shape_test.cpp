@@ -244,3 +244,207 @@ TEST_F(FaceShape, ControlsMoveTheFaceAsTheTrackerSeesIt) {
     for (int i = 0; i < kLandmarkCount; ++i) worst = std::max(worst, std::hypot(back.X(i) - in.X(i), back.Y(i) - in.Y(i)));
     EXPECT_LT(worst / eye, 0.01f);
 }
+
+// With every shape control at 0 (or within a hundredth of a unit of it) the
+// output is exactly what it would be without the warp, and every control acts
+// on the next frame on each face of a group picture.
+TEST_F(FaceShape, ZeroIsExactlyNoWarpAndEveryControlActsOnEveryFace) {
+    FloatImage group;
+    ASSERT_TRUE(LoadImage(TestDataPath("group_four_1280x720.png"), group));
+    constexpr int kFrames = 5;
+    // Without any warp from the first frame on.
+    FFInstanceID first = Instantiate(group.width, group.height);
+    SetShape(first, 0.f);
+    const FloatImage unwarped = Frames(first, group, kFrames);
+    Deinstantiate(first);
+
+    // The same frames with the default shape, the last one with the controls
+    // back at 0 but for one too small to count. The instance takes the slot
+    // the first one had, so its skin model updates on the same frames.
+    FFInstanceID effect = Instantiate(group.width, group.height);
+    const FloatImage shaped = Frames(effect, group, kFrames - 1);
+    SetShape(effect, 0.f);
+    plugin_.SetParam(effect, kChin, 0.005f);
+    const FloatImage back = Frame(effect, group);
+    EXPECT_EQ(DifferingPixels(back, unwarped), 0);
+    plugin_.SetParam(effect, kChin, 0.f);
+
+    // The three frontal faces (the small profile on the right is too weak
+    // for the face mesh).
+    std::vector<Landmarks> faces;
+    for (int slot = 0; slot < kFaceSlots; ++slot)
+        if (Landmarks face = ReadLandmarks(effect, slot); face.found) faces.push_back(face);
+    ASSERT_EQ(faces.size(), 3u);
+    // Changed pixels on each face's box, against the unwarped output.
+    auto changedPerFace = [&](const FloatImage& out) {
+        std::vector<int> changed;
+        const auto a = ToBytes(out), b = ToBytes(unwarped);
+        for (const Landmarks& face : faces) {
+            int count = 0;
+            for (int y = 0; y < group.height; ++y)
+                for (int x = 0; x < group.width; ++x) {
+                    const size_t k = 4 * (size_t(y) * group.width + x);
+                    if (InReach(face, x, y) && !std::equal(&a[k], &a[k + 3], &b[k])) ++count;
+                }
+            changed.push_back(count);
+        }
+        return changed;
+    };
+    for (int count : changedPerFace(shaped)) EXPECT_GT(count, 200) << "the default shape changes every face";
+
+    for (uint32_t control = kCheekThinning; control <= kJaw; ++control) {
+        for (float value : {kParamTable[control].maximum, kParamTable[control].minimum}) {
+            if (value == 0.f) continue;
+            plugin_.SetParam(effect, control, value);
+            const std::vector<int> changed = changedPerFace(Frame(effect, group));
+            plugin_.SetParam(effect, control, 0.f);
+            for (size_t f = 0; f < changed.size(); ++f)
+                EXPECT_GT(changed[f], 100) << kParamTable[control].name << " " << value << " on face " << f;
+        }
+    }
+}
+
+// A head turned towards the side: the field reaches the picture through the
+// head pose, foreshortened like the face, the map never folds over, and the
+// ring keeps everything beyond it unchanged.
+TEST_F(FaceShape, TurnedHeadIsForeshortenedAndKeepsItsRing) {
+    FloatImage photo;
+    ASSERT_TRUE(LoadImage(TestDataPath("face_turned_cameraman.png"), photo));
+    FFInstanceID effect = Plain(photo.width, photo.height);
+    const FloatImage base = Frames(effect, photo, 16);
+    const Landmarks face = ReadLandmarks(effect);
+    ASSERT_TRUE(face.found);
+
+    // The pose: picture pixels per canonical centimetre, how far the face's
+    // own x axis is foreshortened on the screen, and the face's weight.
+    const std::vector<float> pose = ReadTextureRGBA(EffectTracker(effect).PoseTexture(), PoseCol::kWidth, kFaceSlots);
+    const std::vector<float> table = ReadTextureRGBA(EffectTracker(effect).FaceTexture(), FaceCol::kWidth, kFaceSlots);
+    const float scale = pose[3], foreshortening = pose[0];
+    const float weight = table[size_t(FaceCol::kMotion) * 4 + 1] * table[size_t(FaceCol::kTrust) * 4];
+    std::printf("turned head: x axis foreshortened to %.2f, face weight %.2f\n", foreshortening, weight);
+    ASSERT_LT(foreshortening, 0.9f) << "the head is not turned";
+
+    const int slots = EffectBeauty(effect).Slots();
+    for (ParamIndex control : {kCheekThinning, kCheekSmall, kJaw, kEyeEnlarging}) {
+        SCOPED_TRACE(kParamTable[control].name);
+        plugin_.SetParam(effect, control, 100.f);
+        const FloatImage out = Frame(effect, photo);
+        plugin_.SetParam(effect, control, 0.f);
+
+        // Nothing beyond the ring changes.
+        int outside = 0, changedOutside = 0;
+        const auto a = ToBytes(out), b = ToBytes(base);
+        for (int y = 0; y < photo.height; ++y)
+            for (int x = 0; x < photo.width; ++x) {
+                if (InReach(face, x, y)) continue;
+                const size_t k = 4 * (size_t(y) * photo.width + x);
+                ++outside;
+                changedOutside += !std::equal(&a[k], &a[k + 3], &b[k]);
+            }
+        EXPECT_GT(outside, photo.width * photo.height / 3);
+        EXPECT_EQ(changedOutside, 0);
+
+        // The backward map keeps its orientation everywhere it was drawn:
+        // the warp tears and folds nothing.
+        const std::vector<float> warp =
+            ReadTextureRGBA(EffectBeauty(effect).Targets().warp.Texture(0), kTileRes, kTileRes * slots);
+        auto at = [&](int x, int y) { return &warp[4 * (size_t(y) * kTileRes + x)]; };
+        int drawn = 0, folded = 0;
+        for (int y = 0; y + 1 < kTileRes; ++y)
+            for (int x = 0; x + 1 < kTileRes; ++x) {
+                const float *p = at(x, y), *px = at(x + 1, y), *py = at(x, y + 1);
+                if (p[3] < 0.999f || px[3] < 0.999f || py[3] < 0.999f) continue;
+                ++drawn;
+                // Source point per texel step: identity plus the change of the offset.
+                const float jxx = 1.f + kTileRes * (px[0] - p[0]), jyx = kTileRes * (px[1] - p[1]);
+                const float jxy = kTileRes * (py[0] - p[0]), jyy = 1.f + kTileRes * (py[1] - p[1]);
+                folded += jxx * jyy - jxy * jyx <= 0.f;
+            }
+        EXPECT_GT(drawn, 20000);
+        EXPECT_LT(folded, drawn / 500) << folded << " of " << drawn << " texels fold over";
+    }
+
+    // Cheek thinning, narrowing and a smaller face at 100 together move the
+    // cheek centre (landmark 205) of the canonical face 0.169 eye distances
+    // (8.89172 cm each) towards the centre line. Turned with the face, that is
+    // foreshortened on the screen by the head's turn (the far cheek lies
+    // behind the nose on this photo).
+    for (ParamIndex control : {kCheekThinning, kCheekNarrow, kCheekSmall}) plugin_.SetParam(effect, control, 100.f);
+    const FloatImage thinner = Frame(effect, photo);
+    const float expected = 0.169f * 8.89172f * scale * foreshortening * weight;
+    const auto shift = ContentShift(base, thinner, face.X(205), face.Y(205));
+    std::printf("near cheek moved %.2f pixels across, %.2f expected, %.2f if not foreshortened\n", shift[0],
+                expected, expected / foreshortening);
+    EXPECT_NEAR(shift[0], expected, 0.2f * expected + 0.3f);
+}
+
+// A chin on the lower edge of the picture: the shape change fades out towards
+// the edge, so no output row repeats the edge row, and the chin still moves.
+TEST_F(FaceShape, ChinOnThePictureEdgeTakesNothingFromBeyondIt) {
+    FloatImage full;
+    ASSERT_TRUE(LoadImage(TestDataPath("astronaut.png"), full));
+    const FloatImage photo = CropImage(full, 0, 0, full.width, 180);  // the chin ends on row 177
+    FFInstanceID effect = Plain(photo.width, photo.height);
+    const FloatImage base = Frames(effect, photo, 6);
+    const Landmarks face = ReadLandmarks(effect);
+    ASSERT_TRUE(face.found);
+    ASSERT_GT(face.Y(152), photo.height - 0.1f * face.eyeDistance) << "the chin is not on the edge";
+
+    const int x0 = int(face.X(152) - 0.4f * face.eyeDistance), x1 = int(face.X(152) + 0.4f * face.eyeDistance);
+    const int last = photo.height - 1;
+    // Rows above the last one that look like it, to one grey level.
+    auto edgeRepeats = [&](const FloatImage& p) {
+        int rows = 0;
+        for (int y = last - int(0.5f * face.eyeDistance); y < last; ++y) {
+            double sum = 0;
+            for (int x = x0; x <= x1; ++x)
+                for (int c = 0; c < 3; ++c) sum += std::fabs(p.At(x, y)[c] - p.At(x, last)[c]);
+            rows += sum / (3.0 * (x1 - x0 + 1)) < 1.0 / 255.0;
+        }
+        return rows;
+    };
+    const int inputRepeats = edgeRepeats(photo);
+    for (float chin : {50.f, -50.f}) {
+        plugin_.SetParam(effect, kChin, chin);
+        const FloatImage out = Frame(effect, photo);
+        plugin_.SetParam(effect, kChin, 0.f);
+        std::vector<Pixel> chinArea;
+        for (int y = last - int(0.4f * face.eyeDistance); y <= last; ++y)
+            for (int x = x0; x <= x1; ++x) chinArea.push_back({x, y});
+        std::printf("Chin %.0f on the edge: %d rows repeat the edge row (input %d); chin area changed by %.4f\n", chin,
+                    edgeRepeats(out), inputRepeats, MeanAbsDifference(out, base, chinArea));
+        EXPECT_LE(edgeRepeats(out), inputRepeats) << "Chin " << chin;
+        EXPECT_GT(MeanAbsDifference(out, base, chinArea), 0.005) << "Chin " << chin;
+    }
+}
+
+// On a still photo with fresh camera noise each frame, the face outline with
+// the default shape flickers no more than without any shape change: the field
+// carries no landmark noise.
+TEST_F(FaceShape, DefaultShapeAddsNoFlickerAtTheOutline) {
+    FloatImage photo;
+    ASSERT_TRUE(LoadImage(TestDataPath("astronaut.png"), photo));
+    FFInstanceID effect = Instantiate(photo.width, photo.height);
+    plugin_.SetParam(effect, kAllSkin, 0.f);
+    std::mt19937 random(5);
+    auto flicker = [&](int settle, int count, const std::vector<Pixel>* band) {
+        FloatImage previous;
+        double change = 0;
+        for (int i = 0; i < settle + count; ++i) {
+            const FloatImage out = Frame(effect, WithNoise(photo, random, 0.03f));
+            if (i > settle && band != nullptr) change += MeanAbsDifference(out, previous, *band);
+            previous = out;
+        }
+        return change / (count - 1);
+    };
+    SetShape(effect, 0.f);
+    flicker(8, 1, nullptr);
+    const Landmarks face = ReadLandmarks(effect);
+    ASSERT_TRUE(face.found);
+    const std::vector<Pixel> band = NearOutline(face, 0.15f, photo.width, photo.height);
+    const double without = flicker(0, 14, &band);
+    for (uint32_t i = kCheekThinning; i <= kJaw; ++i) plugin_.SetParam(effect, i, kParamTable[i].defaultValue);
+    const double with = flicker(3, 14, &band);
+    std::printf("frame-to-frame change at the outline: %.5f with the default shape, %.5f without\n", with, without);
+    EXPECT_LE(with, 1.05 * without);
+}
