@@ -1,6 +1,9 @@
 // The whole effect per frame at 1280 x 720 with every parameter at its
 // default, one face, four faces and a group picture, on this machine's GL (llvmpipe here:
-// compare ratios, not absolute times).
+// compare ratios, not absolute times). Frames with the default face shape and
+// frames with all sixteen shape controls at 0 (no warp draw, no warp lookup)
+// take turns, so that both see the same load on the machine; the difference
+// is the warp's share of the frame.
 //
 // 1. Velvora.so through plugMain, as a host runs it (host times at 30 frames
 //    per second): the median milliseconds per frame, each frame ended by
@@ -11,7 +14,7 @@
 //    passes per frame (the pass counter of a plugin library is its own, so the
 //    in-process chain counts them).
 //
-//   effect_bench [--frames N] [--plugin PATH]     (default 30 frames after 10 to settle)
+//   effect_bench [--frames N] [--plugin PATH]     (default 30 frames of each after 10 to settle)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -21,6 +24,7 @@
 
 #include "beauty/beauty_renderer.h"
 #include "beauty/output_pass.h"
+#include "beauty/shape_settings.h"
 #include "face/face_tracker.h"
 #include "ffgl/gl_loader.h"
 #include "glsl_sources.h"
@@ -98,16 +102,32 @@ struct PluginFigures {
     int faces = 0;
 };
 
-// Velvora.so as a host runs it.
-bool RunPlugin(const PluginClient& plugin, const Picture& picture, int frames, PluginFigures* figures) {
+// Whether frame i of a run has the default shape (else all shape controls at
+// 0): every other frame, with the order turned every fourth frame, so that the
+// skin model's update every fourth frame falls on both kinds alike.
+bool ShapeFrame(int i) { return (i % 2 == 0) != ((i / 4) % 2 == 1); }
+
+// The parameter values of a frame: the defaults, with the shape controls at 0
+// on the frames without shape.
+void FrameValues(bool shape, float values[kParamCount]) {
+    for (uint32_t i = 0; i < kParamCount; ++i) values[i] = kParamTable[i].defaultValue;
+    if (!shape)
+        for (uint32_t i = kCheekThinning; i <= kJaw; ++i) values[i] = 0.f;
+}
+
+// Velvora.so as a host runs it; figures[0] with the default shape, [1] without.
+bool RunPlugin(const PluginClient& plugin, const Picture& picture, int frames, PluginFigures figures[2]) {
     HostFrame host;
     if (!host.Create(picture.width, picture.height) || !host.Upload(picture)) return false;
     FFGLViewportStruct viewport{0, 0, FFUInt32(picture.width), FFUInt32(picture.height)};
     FFInstanceID instance = plugin.Instantiate(viewport);
     if (instance == nullptr) return false;
-    std::vector<double> times;
+    std::vector<double> times[2];
     bool ok = true;
-    for (int i = 0; i < kSettleFrames + frames && ok; ++i) {
+    for (int i = 0; i < kSettleFrames + 2 * frames && ok; ++i) {
+        float values[kParamCount];
+        FrameValues(ShapeFrame(i), values);
+        for (uint32_t k = kCheekThinning; k <= kJaw; ++k) plugin.SetParam(instance, k, values[k]);
         plugin.SetTime(instance, i / kFps);
         host.BindOutput();
         const FFGLTextureStruct input = host.Input();
@@ -115,10 +135,12 @@ bool RunPlugin(const PluginClient& plugin, const Picture& picture, int frames, P
         const Clock::time_point start = Clock::now();
         ok = plugin.Process(instance, &input, host.Framebuffer()) == FF_SUCCESS;
         glFinish();
-        if (i >= kSettleFrames) times.push_back(Ms(start, Clock::now()));
+        if (i >= kSettleFrames) times[ShapeFrame(i) ? 0 : 1].push_back(Ms(start, Clock::now()));
     }
-    figures->msPerFrame = Median(times);
-    figures->faces = EffectTracker(instance).FaceCount();
+    for (int k = 0; k < 2; ++k) {
+        figures[k].msPerFrame = Median(times[k]);
+        figures[k].faces = EffectTracker(instance).FaceCount();
+    }
     plugin.Deinstantiate(instance);
     return ok;
 }
@@ -147,11 +169,12 @@ public:
         beauty_.ReleaseMesh();
     }
 
-    bool Run(const Picture& picture, int frames, PhaseFigures* figures) {
+    // figures[0] with the default shape, [1] without.
+    bool Run(const Picture& picture, int frames, PhaseFigures figures[2]) {
         HostFrame host;
         if (!host.Create(picture.width, picture.height) || !host.Upload(picture)) return false;
         float values[kParamCount];
-        for (uint32_t i = 0; i < kParamCount; ++i) values[i] = kParamTable[i].defaultValue;
+        FrameValues(true, values);
         const int32_t slots = int32_t(values[kMaxFaceNumber]) + 1;
         if (!beauty_.MakeTargets(slots)) return false;
 
@@ -164,10 +187,12 @@ public:
         face.smoothing = 0.25f + 0.75f * values[kAntiFlicker] / 100.f;
         const float maxUV[2] = {1.f, 1.f};
 
-        std::vector<double> ai, beauty, output, total;
-        int64_t passes = 0;
-        for (int i = 0; i < kSettleFrames + frames; ++i) {
+        std::vector<double> ai[2], beauty[2], output[2], total[2];
+        int64_t passes[2] = {0, 0};
+        for (int i = 0; i < kSettleFrames + 2 * frames; ++i) {
             const bool restart = i == 0;
+            const int k = ShapeFrame(i) ? 0 : 1;
+            FrameValues(k == 0, values);
             glFinish();
             const int32_t passStart = PassCounter;
             const Clock::time_point t0 = Clock::now();
@@ -186,11 +211,13 @@ public:
             frame.faces.facePrevious = tracker_.FacePrevTexture();
             frame.faces.landmarks = tracker_.LandmarkTexture();
             frame.faces.landmarksPrevious = tracker_.LandmarkPrevTexture();
+            frame.faces.pose = tracker_.PoseTexture();
             frame.faces.rows = tracker_.FaceRows();
             frame.faces.repeatPredicted = tracker_.PredictedRepeatThisFrame();
             frame.faces.detectionApplied = tracker_.DetectionAppliedThisFrame();
             frame.facesToDraw = std::min(beauty_.Slots(), frame.faces.rows);
             frame.settings = DeriveBeautySettings(values);
+            frame.shape = DeriveShapeSettings(values);
             if (frame.facesToDraw > 0) beauty_.RunFacePasses(frame, quad_);
             glFinish();
             const Clock::time_point t2 = Clock::now();
@@ -212,20 +239,22 @@ public:
             glFinish();
             const Clock::time_point t3 = Clock::now();
             if (i < kSettleFrames) continue;
-            ai.push_back(Ms(t0, t1));
-            beauty.push_back(Ms(t1, t2));
-            output.push_back(Ms(t2, t3));
-            total.push_back(Ms(t0, t3));
-            passes += PassCounter - passStart;
-            figures->rows = frame.facesToDraw;
-            figures->faces = tracker_.FaceCount();
+            ai[k].push_back(Ms(t0, t1));
+            beauty[k].push_back(Ms(t1, t2));
+            output[k].push_back(Ms(t2, t3));
+            total[k].push_back(Ms(t0, t3));
+            passes[k] += PassCounter - passStart;
+            figures[k].rows = frame.facesToDraw;
+            figures[k].faces = tracker_.FaceCount();
         }
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        figures->faceAi = Median(ai);
-        figures->faceBeauty = Median(beauty);
-        figures->outputComposite = Median(output);
-        figures->total = Median(total);
-        figures->passes = double(passes) / frames;
+        for (int k = 0; k < 2; ++k) {
+            figures[k].faceAi = Median(ai[k]);
+            figures[k].faceBeauty = Median(beauty[k]);
+            figures[k].outputComposite = Median(output[k]);
+            figures[k].total = Median(total[k]);
+            figures[k].passes = double(passes[k]) / frames;
+        }
         return true;
     }
 
@@ -269,24 +298,36 @@ int main(int argc, char** argv) {
     std::printf("whole effect at %d x %d, default settings, %d frames after %d to settle, %s\n", kWidth, kHeight,
                 frames, kSettleFrames, reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     for (const auto& s : scenarios) {
-        PluginFigures so;
-        if (!RunPlugin(plugin, s.picture, frames, &so)) return std::fprintf(stderr, "%s: plugin failed\n", s.name), 1;
-        std::printf("%-10s Velvora.so through plugMain: %.1f ms per frame (median), %d face%s tracked\n", s.name,
-                    so.msPerFrame, so.faces, so.faces == 1 ? "" : "s");
+        PluginFigures so[2];
+        if (!RunPlugin(plugin, s.picture, frames, so)) return std::fprintf(stderr, "%s: plugin failed\n", s.name), 1;
+        std::printf("%-10s Velvora.so through plugMain: %.1f ms per frame (median), %d face%s tracked; with the shape "
+                    "at 0 %.1f ms: the warp's share %.0f %%\n",
+                    s.name, so[0].msPerFrame, so[0].faces, so[0].faces == 1 ? "" : "s", so[1].msPerFrame,
+                    100 * (so[0].msPerFrame - so[1].msPerFrame) / so[0].msPerFrame);
     }
     plugin.Unload();
 
     InProcessEffect effect;
     if (!effect.Create()) return std::fprintf(stderr, "in-process GL setup failed\n"), 1;
     for (const auto& s : scenarios) {
-        PhaseFigures f;
-        if (!effect.Run(s.picture, frames, &f)) return std::fprintf(stderr, "%s: in-process run failed\n", s.name), 1;
-        const double sum = f.faceAi + f.faceBeauty + f.outputComposite;
-        std::printf("%-10s in process, phase by phase: %.1f ms per frame (median), %.1f passes per frame, %d "
-                    "face%s tracked, %d slot%s drawn; face AI %.1f ms (%.0f %%), face beauty %.1f ms (%.0f %%), output + composite "
-                    "%.1f ms (%.0f %%)\n",
-                    s.name, f.total, f.passes, f.faces, f.faces == 1 ? "" : "s", f.rows, f.rows == 1 ? "" : "s", f.faceAi, 100 * f.faceAi / sum,
-                    f.faceBeauty, 100 * f.faceBeauty / sum, f.outputComposite, 100 * f.outputComposite / sum);
+        PhaseFigures runs[2];
+        if (!effect.Run(s.picture, frames, runs)) return std::fprintf(stderr, "%s: in-process run failed\n", s.name), 1;
+        for (int k = 0; k < 2; ++k) {
+            const PhaseFigures& f = runs[k];
+            const double sum = f.faceAi + f.faceBeauty + f.outputComposite;
+            std::printf("%-10s %-13s in process, phase by phase: %.1f ms per frame (median), %.1f passes per frame, "
+                        "%d face%s tracked, %d slot%s drawn; face AI %.1f ms (%.0f %%), face beauty %.1f ms (%.0f %%), "
+                        "output + composite %.1f ms (%.0f %%)\n",
+                        s.name, k == 0 ? "default shape" : "shape at 0", f.total, f.passes, f.faces,
+                        f.faces == 1 ? "" : "s", f.rows, f.rows == 1 ? "" : "s", f.faceAi, 100 * f.faceAi / sum,
+                        f.faceBeauty, 100 * f.faceBeauty / sum, f.outputComposite, 100 * f.outputComposite / sum);
+        }
+        const double draw = runs[0].faceBeauty - runs[1].faceBeauty;
+        const double lookup = runs[0].outputComposite - runs[1].outputComposite;
+        std::printf("%-10s the warp: draw %.1f ms, lookup %.1f ms, together %.0f %% of the frame; %.1f pass%s per "
+                    "frame\n",
+                    s.name, draw, lookup, 100 * (draw + lookup) / runs[0].total, runs[0].passes - runs[1].passes,
+                    runs[0].passes - runs[1].passes == 1.0 ? "" : "es");
     }
     effect.Release();
     context.Destroy();
