@@ -1,9 +1,9 @@
 // The whole effect per frame at 1280 x 720 with every parameter at its
 // default, one face, four faces and a group picture, on this machine's GL (llvmpipe here:
-// compare ratios, not absolute times). Frames with the default face shape and
-// frames with all sixteen shape controls at 0 (no warp draw, no warp lookup)
-// take turns, so that both see the same load on the machine; the difference
-// is the warp's share of the frame.
+// compare ratios, not absolute times). Through plugMain, frames with the
+// default face shape and frames with all sixteen shape controls at 0 (no warp
+// draw, no warp lookup) take turns, so that both see the same load on the
+// machine; the difference is the warp's share of the frame.
 //
 // 1. Velvora.so through plugMain, as a host runs it (host times at 30 frames
 //    per second): the median milliseconds per frame, each frame ended by
@@ -12,7 +12,8 @@
 //    the output pass and composite called in the frame driver's order, each
 //    phase ended by glFinish: the median of each phase, its share, and the
 //    passes per frame (the pass counter of a plugin library is its own, so the
-//    in-process chain counts them).
+//    in-process chain counts them). Beside each frame the warp is timed on its
+//    own: its draw once more, and the composite with and without its lookup.
 //
 //   effect_bench [--frames N] [--plugin PATH]     (default 30 frames of each after 10 to settle)
 #include <algorithm>
@@ -23,6 +24,8 @@
 #include <vector>
 
 #include "beauty/beauty_renderer.h"
+#include "beauty/face_mesh.h"
+#include "beauty/face_warp.h"
 #include "beauty/output_pass.h"
 #include "beauty/shape_settings.h"
 #include "face/face_tracker.h"
@@ -150,14 +153,20 @@ struct PhaseFigures {
     double passes = 0.0;
     int faces = 0;
     int rows = 0;
+    // The warp on its own, measured on each frame beside it: the warp draw
+    // again, and the composite with and without the warp lookup back to back.
+    double warpDraw = 0.0, warpLookup = 0.0;  // medians, ms
+    double warpPasses = 0.0;
 };
 
-// The effect's parts called as the frame driver calls them, phase by phase.
+// The effect's parts called as the frame driver calls them, phase by phase,
+// with the default settings.
 class InProcessEffect {
 public:
     bool Create() {
         return beauty_.BuildPrograms(glsl::plugin_twin_guard) && output_.Build(glsl::plugin_twin_guard) &&
-               quad_.Initialise() && beauty_.AcquireMasks() && beauty_.CreateMesh() && tracker_.Setup();
+               quad_.Initialise() && beauty_.AcquireMasks() && beauty_.CreateMesh() && tracker_.Setup() &&
+               warp_.Build() && mesh_.Create();
     }
     void Release() {
         tracker_.Release();
@@ -167,14 +176,15 @@ public:
         quad_.Release();
         beauty_.ReleaseMasks();
         beauty_.ReleaseMesh();
+        warp_.Release();
+        mesh_.Release();
     }
 
-    // figures[0] with the default shape, [1] without.
-    bool Run(const Picture& picture, int frames, PhaseFigures figures[2]) {
+    bool Run(const Picture& picture, int frames, PhaseFigures* figures) {
         HostFrame host;
         if (!host.Create(picture.width, picture.height) || !host.Upload(picture)) return false;
         float values[kParamCount];
-        FrameValues(true, values);
+        for (uint32_t i = 0; i < kParamCount; ++i) values[i] = kParamTable[i].defaultValue;
         const int32_t slots = int32_t(values[kMaxFaceNumber]) + 1;
         if (!beauty_.MakeTargets(slots)) return false;
 
@@ -187,12 +197,10 @@ public:
         face.smoothing = 0.25f + 0.75f * values[kAntiFlicker] / 100.f;
         const float maxUV[2] = {1.f, 1.f};
 
-        std::vector<double> ai[2], beauty[2], output[2], total[2];
-        int64_t passes[2] = {0, 0};
-        for (int i = 0; i < kSettleFrames + 2 * frames; ++i) {
+        std::vector<double> ai, beauty, output, total, warpDraw, warpLookup;
+        int64_t passes = 0, warpPasses = 0;
+        for (int i = 0; i < kSettleFrames + frames; ++i) {
             const bool restart = i == 0;
-            const int k = ShapeFrame(i) ? 0 : 1;
-            FrameValues(k == 0, values);
             glFinish();
             const int32_t passStart = PassCounter;
             const Clock::time_point t0 = Clock::now();
@@ -238,23 +246,46 @@ public:
             beauty_.DrawComposite(frame, composite);
             glFinish();
             const Clock::time_point t3 = Clock::now();
-            if (i < kSettleFrames) continue;
-            ai[k].push_back(Ms(t0, t1));
-            beauty[k].push_back(Ms(t1, t2));
-            output[k].push_back(Ms(t2, t3));
-            total[k].push_back(Ms(t0, t3));
-            passes[k] += PassCounter - passStart;
-            figures[k].rows = frame.facesToDraw;
-            figures[k].faces = tracker_.FaceCount();
+            if (i < kSettleFrames || frame.facesToDraw < 1) continue;
+            ai.push_back(Ms(t0, t1));
+            beauty.push_back(Ms(t1, t2));
+            output.push_back(Ms(t2, t3));
+            total.push_back(Ms(t0, t3));
+            passes += PassCounter - passStart;
+            figures->rows = frame.facesToDraw;
+            figures->faces = tracker_.FaceCount();
+
+            // The warp draw once more on its own, then the composite without
+            // and with the lookup, in turns.
+            const int32_t warpStart = PassCounter;
+            const Clock::time_point w0 = Clock::now();
+            warp_.Draw(frame, beauty_.Targets(), mesh_);
+            glFinish();
+            warpDraw.push_back(Ms(w0, Clock::now()));
+            warpPasses += PassCounter - warpStart;
+            host.BindOutput();
+            BeautyFrame unwarped = frame;
+            unwarped.shape = ShapeSettings();
+            double ms[2];
+            for (int k = 0; k < 2; ++k) {
+                const bool withLookup = (k == 0) == (i % 2 == 0);
+                const Clock::time_point c0 = Clock::now();
+                beauty_.DrawComposite(withLookup ? frame : unwarped, composite);
+                glFinish();
+                ms[withLookup ? 0 : 1] = Ms(c0, Clock::now());
+            }
+            warpLookup.push_back(ms[0] - ms[1]);
         }
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        for (int k = 0; k < 2; ++k) {
-            figures[k].faceAi = Median(ai[k]);
-            figures[k].faceBeauty = Median(beauty[k]);
-            figures[k].outputComposite = Median(output[k]);
-            figures[k].total = Median(total[k]);
-            figures[k].passes = double(passes[k]) / frames;
-        }
+        const double counted = std::max<double>(1.0, double(ai.size()));
+        figures->faceAi = Median(ai);
+        figures->faceBeauty = Median(beauty);
+        figures->outputComposite = Median(output);
+        figures->total = Median(total);
+        figures->passes = double(passes) / counted;
+        figures->warpDraw = Median(warpDraw);
+        figures->warpLookup = Median(warpLookup);
+        figures->warpPasses = double(warpPasses) / counted;
         return true;
     }
 
@@ -263,6 +294,8 @@ private:
     BeautyRenderer beauty_;
     OutputPass output_;
     ScreenQuad quad_;
+    FaceWarp warp_;
+    FaceMesh mesh_;
 };
 
 bool Load(const std::string& name, Picture* picture) {
@@ -310,24 +343,17 @@ int main(int argc, char** argv) {
     InProcessEffect effect;
     if (!effect.Create()) return std::fprintf(stderr, "in-process GL setup failed\n"), 1;
     for (const auto& s : scenarios) {
-        PhaseFigures runs[2];
-        if (!effect.Run(s.picture, frames, runs)) return std::fprintf(stderr, "%s: in-process run failed\n", s.name), 1;
-        for (int k = 0; k < 2; ++k) {
-            const PhaseFigures& f = runs[k];
-            const double sum = f.faceAi + f.faceBeauty + f.outputComposite;
-            std::printf("%-10s %-13s in process, phase by phase: %.1f ms per frame (median), %.1f passes per frame, "
-                        "%d face%s tracked, %d slot%s drawn; face AI %.1f ms (%.0f %%), face beauty %.1f ms (%.0f %%), "
-                        "output + composite %.1f ms (%.0f %%)\n",
-                        s.name, k == 0 ? "default shape" : "shape at 0", f.total, f.passes, f.faces,
-                        f.faces == 1 ? "" : "s", f.rows, f.rows == 1 ? "" : "s", f.faceAi, 100 * f.faceAi / sum,
-                        f.faceBeauty, 100 * f.faceBeauty / sum, f.outputComposite, 100 * f.outputComposite / sum);
-        }
-        const double draw = runs[0].faceBeauty - runs[1].faceBeauty;
-        const double lookup = runs[0].outputComposite - runs[1].outputComposite;
-        std::printf("%-10s the warp: draw %.1f ms, lookup %.1f ms, together %.0f %% of the frame; %.1f pass%s per "
-                    "frame\n",
-                    s.name, draw, lookup, 100 * (draw + lookup) / runs[0].total, runs[0].passes - runs[1].passes,
-                    runs[0].passes - runs[1].passes == 1.0 ? "" : "es");
+        PhaseFigures f;
+        if (!effect.Run(s.picture, frames, &f)) return std::fprintf(stderr, "%s: in-process run failed\n", s.name), 1;
+        const double sum = f.faceAi + f.faceBeauty + f.outputComposite;
+        std::printf("%-10s in process, phase by phase: %.1f ms per frame (median), %.1f passes per frame, %d "
+                    "face%s tracked, %d slot%s drawn; face AI %.1f ms (%.0f %%), face beauty %.1f ms (%.0f %%), output + composite "
+                    "%.1f ms (%.0f %%)\n",
+                    s.name, f.total, f.passes, f.faces, f.faces == 1 ? "" : "s", f.rows, f.rows == 1 ? "" : "s", f.faceAi, 100 * f.faceAi / sum,
+                    f.faceBeauty, 100 * f.faceBeauty / sum, f.outputComposite, 100 * f.outputComposite / sum);
+        std::printf("%-10s the warp: draw %.1f ms (%.1f pass per frame), lookup in the composite %.1f ms; together "
+                    "%.1f %% of the frame\n",
+                    s.name, f.warpDraw, f.warpPasses, f.warpLookup, 100 * (f.warpDraw + f.warpLookup) / f.total);
     }
     effect.Release();
     context.Destroy();
