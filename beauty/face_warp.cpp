@@ -3,10 +3,10 @@
 #include "beauty/region_raster.h"
 #include "beauty/shader_sources.h"
 #include "face/canonical_face.h"
-#include "ffgl/scoped_bindings.h"
 #include "glsl_sources.h"
 #include "gpu/gl.h"
 #include "gpu/pass_counter.h"
+#include "gpu/scoped_bindings.h"
 
 namespace {
 

@@ -12,6 +12,3 @@ struct ShapeSettings {
     // "UseWarp": 1 when any control is more than 0.01 away from 0.
     int32_t useWarp = 0;
 };
-
-// From the 39 stored parameter values, in index order.
-ShapeSettings DeriveShapeSettings(const float* values);

@@ -27,7 +27,6 @@
 #include "beauty/face_mesh.h"
 #include "beauty/face_warp.h"
 #include "beauty/output_pass.h"
-#include "beauty/shape_settings.h"
 #include "face/face_tracker.h"
 #include "glsl_sources.h"
 #include "gpu/gl.h"

@@ -9,12 +9,13 @@
 #include "beauty/face_warp.h"
 #include "beauty/shader_sources.h"
 #include "beauty/shape_settings.h"
-#include "ffgl/screen_quad.h"
 #include "glsl_sources.h"
 #include "gpu/gl.h"
 #include "gpu/render_target.h"
+#include "gpu/screen_quad.h"
 #include "gpu/shader_program.h"
 #include "plugin/param_table.h"
+#include "plugin/settings_derivation.h"
 #include "tests/support/gl_test.h"
 
 namespace {
