@@ -1,5 +1,6 @@
 #include "beauty/beauty_composite.h"
 
+#include "beauty/makeup_uniforms.h"
 #include "beauty/shader_sources.h"
 #include "ffgl/scoped_bindings.h"
 #include "glsl_sources.h"
@@ -17,7 +18,7 @@ enum Unit {
 bool BeautyComposite::Build(const std::string& twinGuardSource) {
     const std::string vertex = SlotPreludeSource() + twinGuardSource + glsl::beauty_composite_vertex;
     const std::string fragment =
-        SlotPreludeSource() + PicturePreludeSource() + BodySkinSource() + glsl::beauty_composite;
+        SlotPreludeSource() + PicturePreludeSource() + BodySkinSource() + glsl::beauty_makeup + glsl::beauty_composite;
     return program_.Build(vertex, fragment);
 }
 
@@ -81,6 +82,7 @@ void BeautyComposite::Draw(const BeautyFrame& frame, const FaceSlotTargets& targ
     glUniform1i(program_.UniformLocation("TwinGuard"), destination.twinGuard);
     glUniform1f(program_.UniformLocation("TwinCut"), 690.f);
     glUniform1i(program_.UniformLocation("BodyOn"), destination.bodyOn);
+    SetMakeupUniforms(program_, s.makeup);
 
     glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, frame.facesToDraw);
 
