@@ -11,6 +11,11 @@
 //    passes per frame (the pass counter of a plugin library is its own, so the
 //    in-process chain counts them).
 //
+// 3. Makeup: one and four faces through plugMain and in process with no makeup
+//    ("Foundation" 0), the default ("Makeup Look" "None", "Foundation" 45)
+//    and "Makeup Look" "Rose Red"; the cost of makeup is the difference, most
+//    of it in the composite (the output + composite phase).
+//
 //   effect_bench [--frames N] [--plugin PATH]     (default 30 frames after 10 to settle)
 #include <algorithm>
 #include <chrono>
@@ -98,13 +103,22 @@ struct PluginFigures {
     int faces = 0;
 };
 
+// Parameters set on top of the defaults.
+struct Setting {
+    ParamIndex index;
+    float value;
+};
+using Settings = std::vector<Setting>;
+
 // Velvora.so as a host runs it.
-bool RunPlugin(const PluginClient& plugin, const Picture& picture, int frames, PluginFigures* figures) {
+bool RunPlugin(const PluginClient& plugin, const Picture& picture, int frames, PluginFigures* figures,
+               const Settings& settings = {}) {
     HostFrame host;
     if (!host.Create(picture.width, picture.height) || !host.Upload(picture)) return false;
     FFGLViewportStruct viewport{0, 0, FFUInt32(picture.width), FFUInt32(picture.height)};
     FFInstanceID instance = plugin.Instantiate(viewport);
     if (instance == nullptr) return false;
+    for (const Setting& s : settings) plugin.SetParam(instance, s.index, s.value);
     std::vector<double> times;
     bool ok = true;
     for (int i = 0; i < kSettleFrames + frames && ok; ++i) {
@@ -147,11 +161,12 @@ public:
         beauty_.ReleaseMesh();
     }
 
-    bool Run(const Picture& picture, int frames, PhaseFigures* figures) {
+    bool Run(const Picture& picture, int frames, PhaseFigures* figures, const Settings& settings = {}) {
         HostFrame host;
         if (!host.Create(picture.width, picture.height) || !host.Upload(picture)) return false;
         float values[kParamCount];
         for (uint32_t i = 0; i < kParamCount; ++i) values[i] = kParamTable[i].defaultValue;
+        for (const Setting& s : settings) values[s.index] = s.value;
         const int32_t slots = int32_t(values[kMaxFaceNumber]) + 1;
         if (!beauty_.MakeTargets(slots)) return false;
 
@@ -274,6 +289,26 @@ int main(int argc, char** argv) {
         std::printf("%-10s Velvora.so through plugMain: %.1f ms per frame (median), %d face%s tracked\n", s.name,
                     so.msPerFrame, so.faces, so.faces == 1 ? "" : "s");
     }
+
+    const struct {
+        const char* name;
+        Settings settings;
+    } makeups[] = {{"no makeup", {{kFoundation, 0.f}}},
+                   {"default (None, Foundation 45)", {}},
+                   {"Rose Red", {{kMakeupLook, 4.f}}}};
+    std::vector<std::vector<double>> makeupMs;
+    for (int k = 0; k < 2; ++k) {
+        const auto& s = scenarios[k];
+        makeupMs.emplace_back();
+        for (const auto& m : makeups) {
+            PluginFigures so;
+            if (!RunPlugin(plugin, s.picture, frames, &so, m.settings))
+                return std::fprintf(stderr, "%s: plugin failed\n", s.name), 1;
+            makeupMs.back().push_back(so.msPerFrame);
+            std::printf("%-10s makeup %-30s Velvora.so: %.1f ms per frame (median), %d face%s tracked\n", s.name,
+                        m.name, so.msPerFrame, so.faces, so.faces == 1 ? "" : "s");
+        }
+    }
     plugin.Unload();
 
     InProcessEffect effect;
@@ -287,6 +322,23 @@ int main(int argc, char** argv) {
                     "%.1f ms (%.0f %%)\n",
                     s.name, f.total, f.passes, f.faces, f.faces == 1 ? "" : "s", f.rows, f.rows == 1 ? "" : "s", f.faceAi, 100 * f.faceAi / sum,
                     f.faceBeauty, 100 * f.faceBeauty / sum, f.outputComposite, 100 * f.outputComposite / sum);
+    }
+    for (int k = 0; k < 2; ++k) {
+        const auto& s = scenarios[k];
+        std::vector<PhaseFigures> phases;
+        for (const auto& m : makeups) {
+            PhaseFigures f;
+            if (!effect.Run(s.picture, frames, &f, m.settings))
+                return std::fprintf(stderr, "%s: in-process run failed\n", s.name), 1;
+            phases.push_back(f);
+            std::printf("%-10s makeup %-30s in process: %.1f ms per frame, output + composite %.2f ms\n", s.name,
+                        m.name, f.total, f.outputComposite);
+        }
+        std::printf("%-10s cost of Rose Red over no makeup: %+.1f ms per frame through plugMain (%+.0f %%), output "
+                    "+ composite x%.2f in process\n",
+                    s.name, makeupMs[size_t(k)][2] - makeupMs[size_t(k)][0],
+                    100.0 * (makeupMs[size_t(k)][2] / makeupMs[size_t(k)][0] - 1.0),
+                    phases[2].outputComposite / phases[0].outputComposite);
     }
     effect.Release();
     context.Destroy();

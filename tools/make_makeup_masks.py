@@ -16,7 +16,7 @@ The makeup texture (512 x 512 RGBA8, finer for the thin strokes):
     with a soft edge;
   g eyeliner: the upper lash line of each eye, thickening towards the outer
     corner and ending in a small wing, peak 0.98;
-  b brows: the two brow shapes, solid with a soft edge;
+  b brows: the two brow shapes, solid with a soft edge, lighter at the head;
   a lip gradient: 0.98 along the line between the lips, fading to nothing at
     the outer lip edge.
 
@@ -170,7 +170,10 @@ class Face:
         return 0.98 * max(line, wing)
 
     def brow_shape(self, x, y, texel):
-        return soft_shape(self.brow, x, y, 5 * texel)
+        # The head of the brow, by the nose, lighter than its arch and tail, as
+        # a brow pencil leaves it; soft edges so that no stencil outline shows.
+        head = 1.0 - 0.45 * smoothstep(0.39, 0.45, x)
+        return head * soft_shape(self.brow, x, y, 9 * texel)
 
 
 def mirrored(f, x, y, texel):

@@ -177,6 +177,11 @@ TEST_F(EffectEndToEnd, SteadiesCameraNoiseOnTheTrackedSkin) {
 TEST_F(EffectEndToEnd, FollowsAPannedFaceWithoutSmearAtItsEdge) {
     // Settle at the start, pan the photo 3 pixels per frame, then hold it still
     // at the last place until everything has settled there.
+    // Foundation off: its even lift over the whole skin is placed by the face
+    // mesh, and would move the centre measured here with the tracker's own
+    // catching up (0.8 pixels behind on average with it, 0.3 without) instead
+    // of with the temporal filters this test is about.
+    plugin_.SetParam(effect_, kFoundation, 0.f);
     const FloatImage start = Frames(photo_, 12);
     const TrackedFace face = Face();
     ASSERT_TRUE(face.active);
