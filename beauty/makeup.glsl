@@ -21,6 +21,14 @@ uniform vec3 MkBrowT;
 
 const vec3 kLinerColour = vec3(0.20, 0.17, 0.16);
 
+// This face's skin model (SkinT texel 0: mean Cb / Y, Cr / Y, Y, exists). Before
+// any model exists the composite binds no texture there, which reads as
+// (0, 0, 0, 1): a real model always has a brightness.
+bool SkinModelKnown(vec4 sm0)
+{
+    return sm0.w > 0.5 && sm0.z > 0.0;
+}
+
 // Foundation on the skin the smoothing works on (skinW, so it fades out over
 // the ring as the smoothing does): covers spots and redness with the smoothed
 // skin while keeping a little of its texture, evens the tone towards this
@@ -34,7 +42,7 @@ vec3 Foundation(vec3 res, vec3 base, vec3 detail, float texKeep, float skinW, ve
     vec3 q = ToYCC(x);
     float yv = max(q.x, 0.02);
     vec2 fn = q.yz / yv;
-    vec2 tn = sm0.w > 0.5 ? mix(sm0.xy, MkFoundN, 0.5) : MkFoundN;
+    vec2 tn = SkinModelKnown(sm0) ? mix(sm0.xy, MkFoundN, 0.5) : MkFoundN;
     fn = mix(fn, tn, 0.65 * fw);
     q.x = yv + 0.07 * fw * (1.0 - yv) * smoothstep(0.05, 0.25, yv);
     q.yz = fn * q.x;
@@ -103,7 +111,7 @@ vec3 Lipstick(vec3 res, MakeupMasks m, float region, float open, vec4 sm0)
     if (wLip <= 0.0) return res;
     vec3 q = ToYCC(res);
     float sat = length(q.yz) / max(q.x, 0.05);
-    float ref = max(0.78 * (sm0.w > 0.5 ? sm0.z : 0.45), 0.06);
+    float ref = max(0.78 * (SkinModelKnown(sm0) ? sm0.z : 0.45), 0.06);
     // The colour carries the lips' own light and shade; gloss goes towards
     // white instead of clipping.
     vec3 tg = MkLipC * clamp(q.x / ref, 0.2, 1.8);
@@ -116,6 +124,6 @@ vec3 Lipstick(vec3 res, MakeupMasks m, float region, float open, vec4 sm0)
     float rc = q.z / max(q.x, 0.05);
     float lipPix = smoothstep(0.07, 0.13, rc) * mix(1.0, smoothstep(0.3, 0.55, q.x / ref), fan);
     // Redder than this person's skin: under warm light skin passes the first test too.
-    if (sm0.w > 0.5) lipPix *= smoothstep(sm0.y + 0.008, sm0.y + 0.04, rc);
+    if (SkinModelKnown(sm0)) lipPix *= smoothstep(sm0.y + 0.008, sm0.y + 0.04, rc);
     return mix(res, clamp(tg, 0.0, 1.0), wLip * smoothstep(0.025, 0.075, sat) * lipPix);
 }

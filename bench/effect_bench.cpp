@@ -11,10 +11,12 @@
 //    passes per frame (the pass counter of a plugin library is its own, so the
 //    in-process chain counts them).
 //
-// 3. Makeup: one and four faces through plugMain and in process with no makeup
-//    ("Foundation" 0), the default ("Makeup Look" "None", "Foundation" 45)
-//    and "Makeup Look" "Rose Red"; the cost of makeup is the difference, most
-//    of it in the composite (the output + composite phase).
+// 3. Makeup at one and four faces: no makeup ("Foundation" 0), the default
+//    ("Makeup Look" "None", "Foundation" 45) and "Makeup Look" "Rose Red",
+//    taking turns frame by frame in one instance (every value takes effect on
+//    the next frame), so that the load of the machine falls on all three alike:
+//    the median per frame through plugMain, and in process the median of the
+//    output pass and composite, where makeup is painted.
 //
 //   effect_bench [--frames N] [--plugin PATH]     (default 30 frames after 10 to settle)
 #include <algorithm>
@@ -98,30 +100,33 @@ Picture FourFaces(const Picture& photo) {
     return frame;
 }
 
-struct PluginFigures {
-    double msPerFrame = 0.0;
-    int faces = 0;
-};
-
-// Parameters set on top of the defaults.
+// Parameters set on top of the defaults; frames take turns between variants.
 struct Setting {
     ParamIndex index;
     float value;
 };
 using Settings = std::vector<Setting>;
 
-// Velvora.so as a host runs it.
+struct PluginFigures {
+    double msPerFrame = 0.0;
+    std::vector<double> msPerVariant;  // medians, each variant's frames
+    int faces = 0;
+};
+
+// Velvora.so as a host runs it; frame i after the settling has variant i mod n.
 bool RunPlugin(const PluginClient& plugin, const Picture& picture, int frames, PluginFigures* figures,
-               const Settings& settings = {}) {
+               const std::vector<Settings>& variants = {Settings{}}) {
     HostFrame host;
     if (!host.Create(picture.width, picture.height) || !host.Upload(picture)) return false;
     FFGLViewportStruct viewport{0, 0, FFUInt32(picture.width), FFUInt32(picture.height)};
     FFInstanceID instance = plugin.Instantiate(viewport);
     if (instance == nullptr) return false;
-    for (const Setting& s : settings) plugin.SetParam(instance, s.index, s.value);
+    const size_t n = variants.size();
     std::vector<double> times;
+    std::vector<std::vector<double>> variantTimes(n);
     bool ok = true;
-    for (int i = 0; i < kSettleFrames + frames && ok; ++i) {
+    for (int i = 0; i < kSettleFrames + frames * int(n) && ok; ++i) {
+        for (const Setting& s : variants[size_t(i) % n]) plugin.SetParam(instance, s.index, s.value);
         plugin.SetTime(instance, i / kFps);
         host.BindOutput();
         const FFGLTextureStruct input = host.Input();
@@ -129,9 +134,12 @@ bool RunPlugin(const PluginClient& plugin, const Picture& picture, int frames, P
         const Clock::time_point start = Clock::now();
         ok = plugin.Process(instance, &input, host.Framebuffer()) == FF_SUCCESS;
         glFinish();
-        if (i >= kSettleFrames) times.push_back(Ms(start, Clock::now()));
+        if (i < kSettleFrames) continue;
+        times.push_back(Ms(start, Clock::now()));
+        variantTimes[size_t(i) % n].push_back(times.back());
     }
     figures->msPerFrame = Median(times);
+    for (const auto& t : variantTimes) figures->msPerVariant.push_back(Median(t));
     figures->faces = EffectTracker(instance).FaceCount();
     plugin.Deinstantiate(instance);
     return ok;
@@ -139,6 +147,7 @@ bool RunPlugin(const PluginClient& plugin, const Picture& picture, int frames, P
 
 struct PhaseFigures {
     double faceAi = 0.0, faceBeauty = 0.0, outputComposite = 0.0, total = 0.0;  // medians, ms
+    std::vector<double> outputCompositePerVariant;
     double passes = 0.0;
     int faces = 0;
     int rows = 0;
@@ -161,12 +170,14 @@ public:
         beauty_.ReleaseMesh();
     }
 
-    bool Run(const Picture& picture, int frames, PhaseFigures* figures, const Settings& settings = {}) {
+    bool Run(const Picture& picture, int frames, PhaseFigures* figures,
+             const std::vector<Settings>& variants = {Settings{}}) {
         HostFrame host;
         if (!host.Create(picture.width, picture.height) || !host.Upload(picture)) return false;
         float values[kParamCount];
         for (uint32_t i = 0; i < kParamCount; ++i) values[i] = kParamTable[i].defaultValue;
-        for (const Setting& s : settings) values[s.index] = s.value;
+        const size_t n = variants.size();
+        std::vector<std::vector<double>> variantOutput(n);
         const int32_t slots = int32_t(values[kMaxFaceNumber]) + 1;
         if (!beauty_.MakeTargets(slots)) return false;
 
@@ -181,7 +192,8 @@ public:
 
         std::vector<double> ai, beauty, output, total;
         int64_t passes = 0;
-        for (int i = 0; i < kSettleFrames + frames; ++i) {
+        for (int i = 0; i < kSettleFrames + frames * int(n); ++i) {
+            for (const Setting& s : variants[size_t(i) % n]) values[s.index] = s.value;
             const bool restart = i == 0;
             glFinish();
             const int32_t passStart = PassCounter;
@@ -230,6 +242,7 @@ public:
             ai.push_back(Ms(t0, t1));
             beauty.push_back(Ms(t1, t2));
             output.push_back(Ms(t2, t3));
+            variantOutput[size_t(i) % n].push_back(output.back());
             total.push_back(Ms(t0, t3));
             passes += PassCounter - passStart;
             figures->rows = frame.facesToDraw;
@@ -240,7 +253,8 @@ public:
         figures->faceBeauty = Median(beauty);
         figures->outputComposite = Median(output);
         figures->total = Median(total);
-        figures->passes = double(passes) / frames;
+        figures->passes = double(passes) / (frames * int(n));
+        for (const auto& t : variantOutput) figures->outputCompositePerVariant.push_back(Median(t));
         return true;
     }
 
@@ -290,24 +304,15 @@ int main(int argc, char** argv) {
                     so.msPerFrame, so.faces, so.faces == 1 ? "" : "s");
     }
 
-    const struct {
-        const char* name;
-        Settings settings;
-    } makeups[] = {{"no makeup", {{kFoundation, 0.f}}},
-                   {"default (None, Foundation 45)", {}},
-                   {"Rose Red", {{kMakeupLook, 4.f}}}};
-    std::vector<std::vector<double>> makeupMs;
+    const char* const makeupNames[] = {"no makeup", "default (None, Foundation 45)", "Rose Red"};
+    const std::vector<Settings> makeups = {{{kFoundation, 0.f}, {kMakeupLook, 0.f}},
+                                           {{kFoundation, 45.f}, {kMakeupLook, 0.f}},
+                                           {{kFoundation, 45.f}, {kMakeupLook, 4.f}}};
+    std::vector<PluginFigures> makeupPlugin;
     for (int k = 0; k < 2; ++k) {
-        const auto& s = scenarios[k];
-        makeupMs.emplace_back();
-        for (const auto& m : makeups) {
-            PluginFigures so;
-            if (!RunPlugin(plugin, s.picture, frames, &so, m.settings))
-                return std::fprintf(stderr, "%s: plugin failed\n", s.name), 1;
-            makeupMs.back().push_back(so.msPerFrame);
-            std::printf("%-10s makeup %-30s Velvora.so: %.1f ms per frame (median), %d face%s tracked\n", s.name,
-                        m.name, so.msPerFrame, so.faces, so.faces == 1 ? "" : "s");
-        }
+        makeupPlugin.emplace_back();
+        if (!RunPlugin(plugin, scenarios[k].picture, frames, &makeupPlugin.back(), makeups))
+            return std::fprintf(stderr, "%s: plugin failed\n", scenarios[k].name), 1;
     }
     plugin.Unload();
 
@@ -324,21 +329,18 @@ int main(int argc, char** argv) {
                     f.faceBeauty, 100 * f.faceBeauty / sum, f.outputComposite, 100 * f.outputComposite / sum);
     }
     for (int k = 0; k < 2; ++k) {
-        const auto& s = scenarios[k];
-        std::vector<PhaseFigures> phases;
-        for (const auto& m : makeups) {
-            PhaseFigures f;
-            if (!effect.Run(s.picture, frames, &f, m.settings))
-                return std::fprintf(stderr, "%s: in-process run failed\n", s.name), 1;
-            phases.push_back(f);
-            std::printf("%-10s makeup %-30s in process: %.1f ms per frame, output + composite %.2f ms\n", s.name,
-                        m.name, f.total, f.outputComposite);
-        }
-        std::printf("%-10s cost of Rose Red over no makeup: %+.1f ms per frame through plugMain (%+.0f %%), output "
-                    "+ composite x%.2f in process\n",
-                    s.name, makeupMs[size_t(k)][2] - makeupMs[size_t(k)][0],
-                    100.0 * (makeupMs[size_t(k)][2] / makeupMs[size_t(k)][0] - 1.0),
-                    phases[2].outputComposite / phases[0].outputComposite);
+        PhaseFigures f;
+        if (!effect.Run(scenarios[k].picture, frames, &f, makeups))
+            return std::fprintf(stderr, "%s: in-process run failed\n", scenarios[k].name), 1;
+        const PluginFigures& so = makeupPlugin[size_t(k)];
+        for (size_t m = 0; m < makeups.size(); ++m)
+            std::printf("%-10s makeup %-30s %.1f ms per frame through plugMain, output + composite %.1f ms in "
+                        "process (medians, turns taken frame by frame)\n",
+                        scenarios[k].name, makeupNames[m], so.msPerVariant[m], f.outputCompositePerVariant[m]);
+        std::printf("%-10s cost of Rose Red over no makeup: %+.1f ms per frame through plugMain (x%.3f), output + "
+                    "composite x%.3f in process\n",
+                    scenarios[k].name, so.msPerVariant[2] - so.msPerVariant[0], so.msPerVariant[2] / so.msPerVariant[0],
+                    f.outputCompositePerVariant[2] / f.outputCompositePerVariant[0]);
     }
     effect.Release();
     context.Destroy();
