@@ -13,7 +13,7 @@
 #include "beauty/region_raster.h"
 #include "beauty/skin_model.h"
 #include "beauty/smoothing_filters.h"
-#include "ffgl/screen_quad.h"
+#include "gpu/screen_quad.h"
 
 class BeautyRenderer {
 public:

@@ -23,6 +23,3 @@ struct BeautySettings {
     int32_t showMesh = 0;     // "ShowMesh"
     MakeupMix makeup;         // the "Mk..." uniforms
 };
-
-// From the 39 stored parameter values, in index order.
-BeautySettings DeriveBeautySettings(const float* values);

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ffgl/screen_quad.h"
+#include "gpu/screen_quad.h"
 #include "gpu/shader_program.h"
 
 struct OutputPassInputs {

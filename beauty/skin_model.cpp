@@ -4,8 +4,8 @@
 
 #include "beauty/beauty_pass.h"
 #include "beauty/shader_sources.h"
-#include "ffgl/scoped_bindings.h"
 #include "glsl_sources.h"
+#include "gpu/scoped_bindings.h"
 
 bool SkinModel::Build() {
     const std::string& vertex = ScreenQuadVertexSource();

@@ -2,8 +2,8 @@
 
 #include "beauty/beauty_pass.h"
 #include "beauty/shader_sources.h"
-#include "ffgl/scoped_bindings.h"
 #include "glsl_sources.h"
+#include "gpu/scoped_bindings.h"
 
 namespace {
 constexpr float kStatisticsDown = float(kTileRes / kFilterRes);

@@ -29,7 +29,6 @@
 #include "beauty/beauty_renderer.h"
 #include "beauty/output_pass.h"
 #include "face/face_tracker.h"
-#include "ffgl/gl_loader.h"
 #include "glsl_sources.h"
 #include "gpu/gl.h"
 #include "gpu/pass_counter.h"
@@ -39,7 +38,9 @@
 #include "host/picture.h"
 #include "host/picture_file.h"
 #include "host/plugin_client.h"
+#include "platform/gl_loader.h"
 #include "plugin/param_table.h"
+#include "plugin/settings_derivation.h"
 #include "tests/support/effect_instance.h"
 
 namespace {

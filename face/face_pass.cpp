@@ -1,8 +1,8 @@
 #include "face/face_pass.h"
 
 #include "face/face_frame.h"
-#include "ffgl/screen_quad.h"
 #include "gpu/pass_counter.h"
+#include "gpu/screen_quad.h"
 
 FacePass::FacePass(const ShaderProgram& program, std::initializer_list<uint32_t> textures) : program_(program) {
     glUseProgram(program.Id());

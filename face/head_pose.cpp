@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "face/row_pass.h"
-#include "ffgl/scoped_bindings.h"
 #include "glsl_sources.h"
 #include "gpu/gl.h"
+#include "gpu/scoped_bindings.h"
 
 PoseFilterGains PoseFilterGainsFor(float fps, float smoothing) {
     float base = 0.4f + 0.4f * (smoothing - 0.25f) / 0.75f;

@@ -3,9 +3,9 @@
 #include <cstdlib>
 
 #include "face/row_pass.h"
-#include "ffgl/scoped_bindings.h"
 #include "glsl_sources.h"
 #include "gpu/gl.h"
+#include "gpu/scoped_bindings.h"
 
 float CropDeadBand() { return std::getenv("VLV_NODB") != nullptr ? 0.f : 1.f; }
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "ffgl/screen_quad.h"
 #include "gpu/gl.h"
 #include "gpu/pass_counter.h"
+#include "gpu/screen_quad.h"
 
 void DrawRowPass(const RenderTarget& target, int32_t columns, int32_t rows, const ScreenQuad& quad) {
     PassCounter += 1;

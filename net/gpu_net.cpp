@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string>
 
-#include "ffgl/scoped_bindings.h"
 #include "glsl_sources.h"
 #include "gpu/gl.h"
 #include "gpu/pass_counter.h"
+#include "gpu/scoped_bindings.h"
 #include "gpu/shared_texture_cache.h"
 #include "net/weight_atlas.h"
 

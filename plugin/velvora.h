@@ -7,7 +7,7 @@
 #include "beauty/output_pass.h"
 #include "face/face_tracker.h"
 #include "ffgl/plugin_base.h"
-#include "ffgl/screen_quad.h"
+#include "gpu/screen_quad.h"
 #include "plugin/frame_clock.h"
 #include "plugin/param_table.h"
 
