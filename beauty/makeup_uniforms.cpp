@@ -12,7 +12,7 @@ void SetMakeupUniforms(const ShaderProgram& program, const MakeupMix& mix) {
     glUniform1f(program.UniformLocation("MkLower"), mix.lower);
     glUniform1f(program.UniformLocation("MkBrow"), mix.brow);
     glUniform1f(program.UniformLocation("MkLiner"), mix.liner);
-    glUniform2fv(program.UniformLocation("MkFoundN"), 1, mix.shade);
+    glUniform2f(program.UniformLocation("MkFoundN"), mix.shade[0], mix.shade[1]);
     glUniform3fv(program.UniformLocation("MkLipC"), 1, mix.lipColour);
     glUniform3fv(program.UniformLocation("MkBlushT"), 1, mix.blushTint);
     glUniform3fv(program.UniformLocation("MkShadowT"), 1, mix.shadowTint);

@@ -14,9 +14,11 @@
 // 3. Makeup at one and four faces: no makeup ("Foundation" 0), the default
 //    ("Makeup Look" "None", "Foundation" 45) and "Makeup Look" "Rose Red",
 //    taking turns frame by frame in one instance (every value takes effect on
-//    the next frame), so that the load of the machine falls on all three alike:
+//    the next frame), so that the load of the machine and the work done every
+//    few frames fall on all three alike:
 //    the median per frame through plugMain, and in process the median of the
-//    output pass and composite, where makeup is painted.
+//    composite alone (where makeup is painted), drawn once per variant over
+//    the same face passes of every frame.
 //
 //   effect_bench [--frames N] [--plugin PATH]     (default 30 frames after 10 to settle)
 #include <algorithm>
@@ -101,6 +103,10 @@ Picture FourFaces(const Picture& photo) {
     return frame;
 }
 
+// The variant of frame i when n variants take turns: the order rotates every
+// round, so that work the effect does every few frames falls on each alike.
+size_t Turn(int i, size_t n) { return (size_t(i) % n + size_t(i) / n) % n; }
+
 // Parameters set on top of the defaults; frames take turns between variants.
 struct Setting {
     ParamIndex index;
@@ -127,7 +133,7 @@ bool RunPlugin(const PluginClient& plugin, const Picture& picture, int frames, P
     std::vector<std::vector<double>> variantTimes(n);
     bool ok = true;
     for (int i = 0; i < kSettleFrames + frames * int(n) && ok; ++i) {
-        for (const Setting& s : variants[size_t(i) % n]) plugin.SetParam(instance, s.index, s.value);
+        for (const Setting& s : variants[Turn(i, n)]) plugin.SetParam(instance, s.index, s.value);
         plugin.SetTime(instance, i / kFps);
         host.BindOutput();
         const FFGLTextureStruct input = host.Input();
@@ -137,7 +143,7 @@ bool RunPlugin(const PluginClient& plugin, const Picture& picture, int frames, P
         glFinish();
         if (i < kSettleFrames) continue;
         times.push_back(Ms(start, Clock::now()));
-        variantTimes[size_t(i) % n].push_back(times.back());
+        variantTimes[Turn(i, n)].push_back(times.back());
     }
     figures->msPerFrame = Median(times);
     for (const auto& t : variantTimes) figures->msPerVariant.push_back(Median(t));
@@ -148,7 +154,7 @@ bool RunPlugin(const PluginClient& plugin, const Picture& picture, int frames, P
 
 struct PhaseFigures {
     double faceAi = 0.0, faceBeauty = 0.0, outputComposite = 0.0, total = 0.0;  // medians, ms
-    std::vector<double> outputCompositePerVariant;
+    std::vector<double> compositePerVariant;  // the composite alone, medians, ms
     double passes = 0.0;
     int faces = 0;
     int rows = 0;
@@ -178,7 +184,7 @@ public:
         float values[kParamCount];
         for (uint32_t i = 0; i < kParamCount; ++i) values[i] = kParamTable[i].defaultValue;
         const size_t n = variants.size();
-        std::vector<std::vector<double>> variantOutput(n);
+        std::vector<std::vector<double>> variantComposite(n);
         const int32_t slots = int32_t(values[kMaxFaceNumber]) + 1;
         if (!beauty_.MakeTargets(slots)) return false;
 
@@ -194,7 +200,7 @@ public:
         std::vector<double> ai, beauty, output, total;
         int64_t passes = 0;
         for (int i = 0; i < kSettleFrames + frames * int(n); ++i) {
-            for (const Setting& s : variants[size_t(i) % n]) values[s.index] = s.value;
+            for (const Setting& s : variants[Turn(i, n)]) values[s.index] = s.value;
             const bool restart = i == 0;
             glFinish();
             const int32_t passStart = PassCounter;
@@ -243,7 +249,21 @@ public:
             ai.push_back(Ms(t0, t1));
             beauty.push_back(Ms(t1, t2));
             output.push_back(Ms(t2, t3));
-            variantOutput[size_t(i) % n].push_back(output.back());
+            // The composite alone once more for every variant, over the same
+            // face passes, in an order that rotates from frame to frame.
+            for (size_t k = 0; k < n && n > 1; ++k) {
+                const size_t v = (k + size_t(i)) % n;
+                float own[kParamCount];
+                std::copy(values, values + kParamCount, own);
+                for (const Setting& setting : variants[v]) own[setting.index] = setting.value;
+                BeautyFrame turn = frame;
+                turn.settings = DeriveBeautySettings(own);
+                glFinish();
+                const Clock::time_point c0 = Clock::now();
+                beauty_.DrawComposite(turn, composite);
+                glFinish();
+                variantComposite[v].push_back(Ms(c0, Clock::now()));
+            }
             total.push_back(Ms(t0, t3));
             passes += PassCounter - passStart;
             figures->rows = frame.facesToDraw;
@@ -255,7 +275,7 @@ public:
         figures->outputComposite = Median(output);
         figures->total = Median(total);
         figures->passes = double(passes) / (frames * int(n));
-        for (const auto& t : variantOutput) figures->outputCompositePerVariant.push_back(Median(t));
+        for (const auto& t : variantComposite) figures->compositePerVariant.push_back(Median(t));
         return true;
     }
 
@@ -335,13 +355,14 @@ int main(int argc, char** argv) {
             return std::fprintf(stderr, "%s: in-process run failed\n", scenarios[k].name), 1;
         const PluginFigures& so = makeupPlugin[size_t(k)];
         for (size_t m = 0; m < makeups.size(); ++m)
-            std::printf("%-10s makeup %-30s %.1f ms per frame through plugMain, output + composite %.1f ms in "
+            std::printf("%-10s makeup %-30s %.1f ms per frame through plugMain, composite alone %.2f ms in "
                         "process (medians, turns taken frame by frame)\n",
-                        scenarios[k].name, makeupNames[m], so.msPerVariant[m], f.outputCompositePerVariant[m]);
-        std::printf("%-10s cost of Rose Red over no makeup: %+.1f ms per frame through plugMain (x%.3f), output + "
-                    "composite x%.3f in process\n",
+                        scenarios[k].name, makeupNames[m], so.msPerVariant[m], f.compositePerVariant[m]);
+        std::printf("%-10s cost of Rose Red over no makeup: %+.1f ms per frame through plugMain (x%.3f); composite "
+                    "%+.2f ms (x%.3f) in process\n",
                     scenarios[k].name, so.msPerVariant[2] - so.msPerVariant[0], so.msPerVariant[2] / so.msPerVariant[0],
-                    f.outputCompositePerVariant[2] / f.outputCompositePerVariant[0]);
+                    f.compositePerVariant[2] - f.compositePerVariant[0],
+                    f.compositePerVariant[2] / f.compositePerVariant[0]);
     }
     effect.Release();
     context.Destroy();

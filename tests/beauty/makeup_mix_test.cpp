@@ -5,9 +5,9 @@
 #include <array>
 #include <vector>
 
-#include "beauty/beauty_settings.h"
 #include "beauty/makeup_mix.h"
 #include "plugin/param_table.h"
+#include "plugin/settings_derivation.h"
 
 namespace {
 
