@@ -105,6 +105,7 @@ bool Velvora::RunFrame(const FrameInput& input, const int32_t hostViewport[4]) {
     faces_.facePrevious = faceSource.FacePrevTexture();
     faces_.landmarks = faceSource.LandmarkTexture();
     faces_.landmarksPrevious = faceSource.LandmarkPrevTexture();
+    faces_.pose = faceSource.PoseTexture();
     faces_.rows = faceSource.FaceRows();
     faces_.repeatPredicted = faceSource.PredictedRepeatThisFrame();
     faces_.detectionApplied = faceSource.DetectionAppliedThisFrame();
@@ -127,6 +128,7 @@ bool Velvora::RunFrame(const FrameInput& input, const int32_t hostViewport[4]) {
     beauty.facesToDraw = std::min(beauty_.Slots(), faces_.rows);
     facesToDraw_ = beauty.facesToDraw;
     beauty.settings = DeriveBeautySettings(values_);
+    beauty.shape = DeriveShapeSettings(values_);
 
     stats_.EndPhase(GpuPhase::kFaceAi);
     stats_.BeginPhase(GpuPhase::kAllSkin);

@@ -38,6 +38,7 @@ public:
     float Param(ParamIndex index) const { return values_[index]; }
     const FaceTracker& Tracker() const { return tracker_; }
     int32_t FacesToDraw() const { return facesToDraw_; }
+    const BeautyRenderer& Beauty() const { return beauty_; }
     const SharingState& Sharing() const { return sharing_; }
     const FrameStats& Stats() const { return stats_; }
 

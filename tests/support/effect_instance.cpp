@@ -6,6 +6,10 @@ const FaceTracker& EffectTracker(void* instance) {
     return static_cast<const Velvora*>(static_cast<CFFGLPlugin*>(instance))->Tracker();
 }
 
+const BeautyRenderer& EffectBeauty(void* instance) {
+    return static_cast<const Velvora*>(static_cast<CFFGLPlugin*>(instance))->Beauty();
+}
+
 const SharingState& EffectSharing(void* instance) {
     return static_cast<const Velvora*>(static_cast<CFFGLPlugin*>(instance))->Sharing();
 }

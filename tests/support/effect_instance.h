@@ -6,10 +6,12 @@
 #pragma once
 
 class FaceTracker;
+class BeautyRenderer;
 struct SharingState;
 struct FrameStats;
 
 const FaceTracker& EffectTracker(void* instance);
+const BeautyRenderer& EffectBeauty(void* instance);
 // Whom the instance follows and how (plugin/sharing_state.h).
 const SharingState& EffectSharing(void* instance);
 // Render-thread time and passes since its last status line (plugin/frame_stats.h).
