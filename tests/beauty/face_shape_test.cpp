@@ -171,7 +171,15 @@ protected:
     Landmarks Measure(const FloatImage& picture) {
         FFInstanceID measuring = Plain(picture.width, picture.height);
         plugin_.SetParam(measuring, kAntiFlicker, 0.f);
-        Frames(measuring, picture, 10);
+        // As a live camera sends it: a picture repeated unchanged would hold
+        // the first frame's landmarks. The pixel under the first sample of the
+        // repeated-picture grid moves by 1/255 on every other frame.
+        for (int i = 0; i < 10; ++i) {
+            FloatImage live = picture;
+            float* texel = live.At(live.width / 128, live.height / 72);
+            if (i % 2 == 1) texel[0] = texel[0] >= 1.f / 255.f ? texel[0] - 1.f / 255.f : 1.f / 255.f;
+            Frame(measuring, live);
+        }
         const Landmarks found = ReadLandmarks(measuring);
         Deinstantiate(measuring);
         EXPECT_TRUE(found.found) << "no face found";
