@@ -1,6 +1,7 @@
 #include "beauty/beauty_composite.h"
 
 #include "beauty/shader_sources.h"
+#include "beauty/twin_cut.h"
 #include "glsl_sources.h"
 #include "gpu/gl.h"
 #include "gpu/render_target.h"
@@ -79,7 +80,7 @@ void BeautyComposite::Draw(const BeautyFrame& frame, const FaceSlotTargets& targ
     glUniform1i(program_.UniformLocation("ShowMesh"), s.showMesh);
     glUniform1i(program_.UniformLocation("UseWarp"), 0);
     glUniform1i(program_.UniformLocation("TwinGuard"), destination.twinGuard);
-    glUniform1f(program_.UniformLocation("TwinCut"), 690.f);
+    glUniform1f(program_.UniformLocation("TwinCut"), kTwinCut);
     glUniform1i(program_.UniformLocation("BodyOn"), destination.bodyOn);
 
     glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, frame.facesToDraw);

@@ -1,6 +1,7 @@
 #include "beauty/output_pass.h"
 
 #include "beauty/shader_sources.h"
+#include "beauty/twin_cut.h"
 #include "glsl_sources.h"
 #include "gpu/gl.h"
 #include "gpu/render_target.h"
@@ -38,7 +39,7 @@ void OutputPass::Draw(const OutputPassInputs& in, const ScreenQuad& quad) const 
     glUniform1i(program_.UniformLocation("ShowMesh"), in.showMesh);
     glUniform1i(program_.UniformLocation("NoiseRows"), in.skinModel != 0 ? in.noiseRows : 0);
     glUniform1i(program_.UniformLocation("TwinGuard"), in.twinGuard);
-    glUniform1f(program_.UniformLocation("TwinCut"), 690.f);
+    glUniform1f(program_.UniformLocation("TwinCut"), kTwinCut);
     glUniform1i(program_.UniformLocation("BodyOn"), in.bodyOn);
 
     quad.Draw();
