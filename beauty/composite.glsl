@@ -24,7 +24,6 @@ uniform float Pouch;
 uniform float Naso;
 uniform float FpsC;
 uniform int ShowMesh;
-uniform int UseWarp;
 
 flat in int vB;
 flat in float vOpen;
@@ -65,9 +64,9 @@ void main()
     vec2 t = ImgToTile(tile, p);
     if (any(lessThan(t, vec2(0.0))) || any(greaterThan(t, vec2(1.0)))) discard;
 
-    // The face-shape warp joins here; without it every pixel reads its own point.
-    vec2 ts = t;
-    bool warped = false;
+    // The face-shape warp: the source point of this pixel (itself without it).
+    bool warped;
+    vec2 ts = WarpSource(b, tile, t, p, warped);
 
     vec4 r = texture(Ras0, AtlasUV(b, ts, kTileRes));
     float near = r.b;

@@ -1,6 +1,9 @@
 // The whole effect per frame at 1280 x 720 with every parameter at its
 // default, one face, four faces and a group picture, on this machine's GL (llvmpipe here:
-// compare ratios, not absolute times).
+// compare ratios, not absolute times). Through plugMain, frames with the
+// default face shape and frames with all sixteen shape controls at 0 (no warp
+// draw, no warp lookup) take turns, so that both see the same load on the
+// machine; the difference is the warp's share of the frame.
 //
 // 1. Velvora.so through plugMain, as a host runs it (host times at 30 frames
 //    per second): the median milliseconds per frame, each frame ended by
@@ -9,9 +12,10 @@
 //    the output pass and composite called in the frame driver's order, each
 //    phase ended by glFinish: the median of each phase, its share, and the
 //    passes per frame (the pass counter of a plugin library is its own, so the
-//    in-process chain counts them).
+//    in-process chain counts them). Beside each frame the warp is timed on its
+//    own: its draw once more, and the composite with and without its lookup.
 //
-//   effect_bench [--frames N] [--plugin PATH]     (default 30 frames after 10 to settle)
+//   effect_bench [--frames N] [--plugin PATH]     (default 30 frames of each after 10 to settle)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +24,8 @@
 #include <vector>
 
 #include "beauty/beauty_renderer.h"
+#include "beauty/face_mesh.h"
+#include "beauty/face_warp.h"
 #include "beauty/output_pass.h"
 #include "face/face_tracker.h"
 #include "glsl_sources.h"
@@ -99,16 +105,32 @@ struct PluginFigures {
     int faces = 0;
 };
 
-// Velvora.so as a host runs it.
-bool RunPlugin(const PluginClient& plugin, const Picture& picture, int frames, PluginFigures* figures) {
+// Whether frame i of a run has the default shape (else all shape controls at
+// 0): every other frame, with the order turned every fourth frame, so that the
+// skin model's update every fourth frame falls on both kinds alike.
+bool ShapeFrame(int i) { return (i % 2 == 0) != ((i / 4) % 2 == 1); }
+
+// The parameter values of a frame: the defaults, with the shape controls at 0
+// on the frames without shape.
+void FrameValues(bool shape, float values[kParamCount]) {
+    for (uint32_t i = 0; i < kParamCount; ++i) values[i] = kParamTable[i].defaultValue;
+    if (!shape)
+        for (uint32_t i = kCheekThinning; i <= kJaw; ++i) values[i] = 0.f;
+}
+
+// Velvora.so as a host runs it; figures[0] with the default shape, [1] without.
+bool RunPlugin(const PluginClient& plugin, const Picture& picture, int frames, PluginFigures figures[2]) {
     HostFrame host;
     if (!host.Create(picture.width, picture.height) || !host.Upload(picture)) return false;
     FFGLViewportStruct viewport{0, 0, FFUInt32(picture.width), FFUInt32(picture.height)};
     FFInstanceID instance = plugin.Instantiate(viewport);
     if (instance == nullptr) return false;
-    std::vector<double> times;
+    std::vector<double> times[2];
     bool ok = true;
-    for (int i = 0; i < kSettleFrames + frames && ok; ++i) {
+    for (int i = 0; i < kSettleFrames + 2 * frames && ok; ++i) {
+        float values[kParamCount];
+        FrameValues(ShapeFrame(i), values);
+        for (uint32_t k = kCheekThinning; k <= kJaw; ++k) plugin.SetParam(instance, k, values[k]);
         plugin.SetTime(instance, i / kFps);
         host.BindOutput();
         const FFGLTextureStruct input = host.Input();
@@ -116,10 +138,12 @@ bool RunPlugin(const PluginClient& plugin, const Picture& picture, int frames, P
         const Clock::time_point start = Clock::now();
         ok = plugin.Process(instance, &input, host.Framebuffer()) == FF_SUCCESS;
         glFinish();
-        if (i >= kSettleFrames) times.push_back(Ms(start, Clock::now()));
+        if (i >= kSettleFrames) times[ShapeFrame(i) ? 0 : 1].push_back(Ms(start, Clock::now()));
     }
-    figures->msPerFrame = Median(times);
-    figures->faces = EffectTracker(instance).FaceCount();
+    for (int k = 0; k < 2; ++k) {
+        figures[k].msPerFrame = Median(times[k]);
+        figures[k].faces = EffectTracker(instance).FaceCount();
+    }
     plugin.Deinstantiate(instance);
     return ok;
 }
@@ -129,14 +153,20 @@ struct PhaseFigures {
     double passes = 0.0;
     int faces = 0;
     int rows = 0;
+    // The warp on its own, measured on each frame beside it: the warp draw
+    // again, and the composite with and without the warp lookup back to back.
+    double warpDraw = 0.0, warpLookup = 0.0;  // medians, ms
+    double warpPasses = 0.0;
 };
 
-// The effect's parts called as the frame driver calls them, phase by phase.
+// The effect's parts called as the frame driver calls them, phase by phase,
+// with the default settings.
 class InProcessEffect {
 public:
     bool Create() {
         return beauty_.BuildPrograms(glsl::plugin_twin_guard) && output_.Build(glsl::plugin_twin_guard) &&
-               quad_.Initialise() && beauty_.AcquireMasks() && beauty_.CreateMesh() && tracker_.Setup();
+               quad_.Initialise() && beauty_.AcquireMasks() && beauty_.CreateMesh() && tracker_.Setup() &&
+               warp_.Build() && mesh_.Create();
     }
     void Release() {
         tracker_.Release();
@@ -146,6 +176,8 @@ public:
         quad_.Release();
         beauty_.ReleaseMasks();
         beauty_.ReleaseMesh();
+        warp_.Release();
+        mesh_.Release();
     }
 
     bool Run(const Picture& picture, int frames, PhaseFigures* figures) {
@@ -165,8 +197,8 @@ public:
         face.smoothing = 0.25f + 0.75f * values[kAntiFlicker] / 100.f;
         const float maxUV[2] = {1.f, 1.f};
 
-        std::vector<double> ai, beauty, output, total;
-        int64_t passes = 0;
+        std::vector<double> ai, beauty, output, total, warpDraw, warpLookup;
+        int64_t passes = 0, warpPasses = 0;
         for (int i = 0; i < kSettleFrames + frames; ++i) {
             const bool restart = i == 0;
             glFinish();
@@ -187,11 +219,13 @@ public:
             frame.faces.facePrevious = tracker_.FacePrevTexture();
             frame.faces.landmarks = tracker_.LandmarkTexture();
             frame.faces.landmarksPrevious = tracker_.LandmarkPrevTexture();
+            frame.faces.pose = tracker_.PoseTexture();
             frame.faces.rows = tracker_.FaceRows();
             frame.faces.repeatPredicted = tracker_.PredictedRepeatThisFrame();
             frame.faces.detectionApplied = tracker_.DetectionAppliedThisFrame();
             frame.facesToDraw = std::min(beauty_.Slots(), frame.faces.rows);
             frame.settings = DeriveBeautySettings(values);
+            frame.shape = DeriveShapeSettings(values);
             if (frame.facesToDraw > 0) beauty_.RunFacePasses(frame, quad_);
             glFinish();
             const Clock::time_point t2 = Clock::now();
@@ -212,7 +246,7 @@ public:
             beauty_.DrawComposite(frame, composite);
             glFinish();
             const Clock::time_point t3 = Clock::now();
-            if (i < kSettleFrames) continue;
+            if (i < kSettleFrames || frame.facesToDraw < 1) continue;
             ai.push_back(Ms(t0, t1));
             beauty.push_back(Ms(t1, t2));
             output.push_back(Ms(t2, t3));
@@ -220,13 +254,38 @@ public:
             passes += PassCounter - passStart;
             figures->rows = frame.facesToDraw;
             figures->faces = tracker_.FaceCount();
+
+            // The warp draw once more on its own, then the composite without
+            // and with the lookup, in turns.
+            const int32_t warpStart = PassCounter;
+            const Clock::time_point w0 = Clock::now();
+            warp_.Draw(frame, beauty_.Targets(), mesh_);
+            glFinish();
+            warpDraw.push_back(Ms(w0, Clock::now()));
+            warpPasses += PassCounter - warpStart;
+            host.BindOutput();
+            BeautyFrame unwarped = frame;
+            unwarped.shape = ShapeSettings();
+            double ms[2];
+            for (int k = 0; k < 2; ++k) {
+                const bool withLookup = (k == 0) == (i % 2 == 0);
+                const Clock::time_point c0 = Clock::now();
+                beauty_.DrawComposite(withLookup ? frame : unwarped, composite);
+                glFinish();
+                ms[withLookup ? 0 : 1] = Ms(c0, Clock::now());
+            }
+            warpLookup.push_back(ms[0] - ms[1]);
         }
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        const double counted = std::max<double>(1.0, double(ai.size()));
         figures->faceAi = Median(ai);
         figures->faceBeauty = Median(beauty);
         figures->outputComposite = Median(output);
         figures->total = Median(total);
-        figures->passes = double(passes) / frames;
+        figures->passes = double(passes) / counted;
+        figures->warpDraw = Median(warpDraw);
+        figures->warpLookup = Median(warpLookup);
+        figures->warpPasses = double(warpPasses) / counted;
         return true;
     }
 
@@ -235,6 +294,8 @@ private:
     BeautyRenderer beauty_;
     OutputPass output_;
     ScreenQuad quad_;
+    FaceWarp warp_;
+    FaceMesh mesh_;
 };
 
 bool Load(const std::string& name, Picture* picture) {
@@ -270,10 +331,12 @@ int main(int argc, char** argv) {
     std::printf("whole effect at %d x %d, default settings, %d frames after %d to settle, %s\n", kWidth, kHeight,
                 frames, kSettleFrames, reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     for (const auto& s : scenarios) {
-        PluginFigures so;
-        if (!RunPlugin(plugin, s.picture, frames, &so)) return std::fprintf(stderr, "%s: plugin failed\n", s.name), 1;
-        std::printf("%-10s Velvora.so through plugMain: %.1f ms per frame (median), %d face%s tracked\n", s.name,
-                    so.msPerFrame, so.faces, so.faces == 1 ? "" : "s");
+        PluginFigures so[2];
+        if (!RunPlugin(plugin, s.picture, frames, so)) return std::fprintf(stderr, "%s: plugin failed\n", s.name), 1;
+        std::printf("%-10s Velvora.so through plugMain: %.1f ms per frame (median), %d face%s tracked; with the shape "
+                    "at 0 %.1f ms: the warp's share %.0f %%\n",
+                    s.name, so[0].msPerFrame, so[0].faces, so[0].faces == 1 ? "" : "s", so[1].msPerFrame,
+                    100 * (so[0].msPerFrame - so[1].msPerFrame) / so[0].msPerFrame);
     }
     plugin.Unload();
 
@@ -288,6 +351,9 @@ int main(int argc, char** argv) {
                     "%.1f ms (%.0f %%)\n",
                     s.name, f.total, f.passes, f.faces, f.faces == 1 ? "" : "s", f.rows, f.rows == 1 ? "" : "s", f.faceAi, 100 * f.faceAi / sum,
                     f.faceBeauty, 100 * f.faceBeauty / sum, f.outputComposite, 100 * f.outputComposite / sum);
+        std::printf("%-10s the warp: draw %.1f ms (%.1f pass per frame), lookup in the composite %.1f ms; together "
+                    "%.1f %% of the frame\n",
+                    s.name, f.warpDraw, f.warpPasses, f.warpLookup, 100 * (f.warpDraw + f.warpLookup) / f.total);
     }
     effect.Release();
     context.Destroy();
