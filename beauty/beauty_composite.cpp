@@ -1,5 +1,6 @@
 #include "beauty/beauty_composite.h"
 
+#include "beauty/makeup_uniforms.h"
 #include "beauty/shader_sources.h"
 #include "beauty/twin_cut.h"
 #include "glsl_sources.h"
@@ -19,7 +20,7 @@ bool BeautyComposite::Build(const std::string& twinGuardSource) {
     const std::string vertex = SlotPreludeSource() + twinGuardSource + glsl::beauty_composite_vertex;
     const std::string fragment =
         SlotPreludeSource() + PicturePreludeSource() + BodySkinSource() + glsl::beauty_warp_lookup +
-        glsl::beauty_composite;
+        glsl::beauty_makeup + glsl::beauty_composite;
     return program_.Build(vertex, fragment);
 }
 
@@ -85,6 +86,7 @@ void BeautyComposite::Draw(const BeautyFrame& frame, const FaceSlotTargets& targ
     glUniform1i(program_.UniformLocation("TwinGuard"), destination.twinGuard);
     glUniform1f(program_.UniformLocation("TwinCut"), kTwinCut);
     glUniform1i(program_.UniformLocation("BodyOn"), destination.bodyOn);
+    SetMakeupUniforms(program_, s.makeup);
 
     glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, frame.facesToDraw);
 

@@ -212,7 +212,7 @@ void main()
                          * clamp((sref - yr) / max(yr, 0.03), 0.0, 0.35);
     }
 
-    // The makeup look's foundation joins here.
+    res = Foundation(res, base, detail, TexKeep, skinW, sm0);
 
     // Contour and highlight.
     res *= 1.0 - Threed * 0.08 * m1.r * near * fh;
@@ -226,9 +226,11 @@ void main()
     vec2 axE = Rot(tile.w) * vec2(texelFetch(FaceT, ivec2(FACE_EYES, b), 0).z, 0.0);
     vec2 upE = vec2(axE.y, -axE.x);
     float eye = m1.a * inMesh;
-    float eyeP = EyeBright * eye > 0.0 ? EyeHere(q, axE, upE) : 0.0;
+    MakeupMasks mm = MakeupMasksAt(MaskA, r.rg, inMesh, fh);
+    float eyeP = EyeBright * eye + EyeMakeupWeight(mm) > 0.0 ? EyeHere(q, axE, upE) : 0.0;
 
-    // The makeup layers (blush, eyeshadow, lash line, brows, eyeliner, lipstick) join here.
+    res = MaskedMakeup(res, mm, eyeP);
+    res = Lipstick(res, mm, r.a, vOpen, sm0);
 
     if (EyeBright > 0.0 && eye * eyeP > 0.0) {
         float e = EyeBright * eye * eyeP;

@@ -15,7 +15,16 @@
 //    in-process chain counts them). Beside each frame the warp is timed on its
 //    own: its draw once more, and the composite with and without its lookup.
 //
-//   effect_bench [--frames N] [--plugin PATH]     (default 30 frames of each after 10 to settle)
+// 3. Makeup at one and four faces: no makeup ("Foundation" 0), the default
+//    ("Makeup Look" "None", "Foundation" 45) and "Makeup Look" "Rose Red",
+//    taking turns frame by frame in one instance (every value takes effect on
+//    the next frame), so that the load of the machine and the work done every
+//    few frames fall on all three alike:
+//    the median per frame through plugMain, and in process the median of the
+//    composite alone (where makeup is painted), drawn once per variant over
+//    the same face passes of every frame.
+//
+//   effect_bench [--frames N] [--plugin PATH]     (default 30 frames after 10 to settle)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -100,37 +109,37 @@ Picture FourFaces(const Picture& photo) {
     return frame;
 }
 
+// The variant of frame i when n variants take turns: the order rotates every
+// round, so that work the effect does every few frames falls on each alike.
+size_t Turn(int i, size_t n) { return (size_t(i) % n + size_t(i) / n) % n; }
+
+// Parameters set on top of the defaults; frames take turns between variants.
+struct Setting {
+    ParamIndex index;
+    float value;
+};
+using Settings = std::vector<Setting>;
+
 struct PluginFigures {
     double msPerFrame = 0.0;
+    std::vector<double> msPerVariant;  // medians, each variant's frames
     int faces = 0;
 };
 
-// Whether frame i of a run has the default shape (else all shape controls at
-// 0): every other frame, with the order turned every fourth frame, so that the
-// skin model's update every fourth frame falls on both kinds alike.
-bool ShapeFrame(int i) { return (i % 2 == 0) != ((i / 4) % 2 == 1); }
-
-// The parameter values of a frame: the defaults, with the shape controls at 0
-// on the frames without shape.
-void FrameValues(bool shape, float values[kParamCount]) {
-    for (uint32_t i = 0; i < kParamCount; ++i) values[i] = kParamTable[i].defaultValue;
-    if (!shape)
-        for (uint32_t i = kCheekThinning; i <= kJaw; ++i) values[i] = 0.f;
-}
-
-// Velvora.so as a host runs it; figures[0] with the default shape, [1] without.
-bool RunPlugin(const PluginClient& plugin, const Picture& picture, int frames, PluginFigures figures[2]) {
+// Velvora.so as a host runs it; frame i after the settling has variant i mod n.
+bool RunPlugin(const PluginClient& plugin, const Picture& picture, int frames, PluginFigures* figures,
+               const std::vector<Settings>& variants = {Settings{}}) {
     HostFrame host;
     if (!host.Create(picture.width, picture.height) || !host.Upload(picture)) return false;
     FFGLViewportStruct viewport{0, 0, FFUInt32(picture.width), FFUInt32(picture.height)};
     FFInstanceID instance = plugin.Instantiate(viewport);
     if (instance == nullptr) return false;
-    std::vector<double> times[2];
+    const size_t n = variants.size();
+    std::vector<double> times;
+    std::vector<std::vector<double>> variantTimes(n);
     bool ok = true;
-    for (int i = 0; i < kSettleFrames + 2 * frames && ok; ++i) {
-        float values[kParamCount];
-        FrameValues(ShapeFrame(i), values);
-        for (uint32_t k = kCheekThinning; k <= kJaw; ++k) plugin.SetParam(instance, k, values[k]);
+    for (int i = 0; i < kSettleFrames + frames * int(n) && ok; ++i) {
+        for (const Setting& s : variants[Turn(i, n)]) plugin.SetParam(instance, s.index, s.value);
         plugin.SetTime(instance, i / kFps);
         host.BindOutput();
         const FFGLTextureStruct input = host.Input();
@@ -138,29 +147,30 @@ bool RunPlugin(const PluginClient& plugin, const Picture& picture, int frames, P
         const Clock::time_point start = Clock::now();
         ok = plugin.Process(instance, &input, host.Framebuffer()) == FF_SUCCESS;
         glFinish();
-        if (i >= kSettleFrames) times[ShapeFrame(i) ? 0 : 1].push_back(Ms(start, Clock::now()));
+        if (i < kSettleFrames) continue;
+        times.push_back(Ms(start, Clock::now()));
+        variantTimes[Turn(i, n)].push_back(times.back());
     }
-    for (int k = 0; k < 2; ++k) {
-        figures[k].msPerFrame = Median(times[k]);
-        figures[k].faces = EffectTracker(instance).FaceCount();
-    }
+    figures->msPerFrame = Median(times);
+    for (const auto& t : variantTimes) figures->msPerVariant.push_back(Median(t));
+    figures->faces = EffectTracker(instance).FaceCount();
     plugin.Deinstantiate(instance);
     return ok;
 }
 
 struct PhaseFigures {
     double faceAi = 0.0, faceBeauty = 0.0, outputComposite = 0.0, total = 0.0;  // medians, ms
-    double passes = 0.0;
-    int faces = 0;
-    int rows = 0;
+    std::vector<double> compositePerVariant;  // the composite alone, medians, ms
     // The warp on its own, measured on each frame beside it: the warp draw
     // again, and the composite with and without the warp lookup back to back.
     double warpDraw = 0.0, warpLookup = 0.0;  // medians, ms
     double warpPasses = 0.0;
+    double passes = 0.0;
+    int faces = 0;
+    int rows = 0;
 };
 
-// The effect's parts called as the frame driver calls them, phase by phase,
-// with the default settings.
+// The effect's parts called as the frame driver calls them, phase by phase.
 class InProcessEffect {
 public:
     bool Create() {
@@ -180,11 +190,14 @@ public:
         mesh_.Release();
     }
 
-    bool Run(const Picture& picture, int frames, PhaseFigures* figures) {
+    bool Run(const Picture& picture, int frames, PhaseFigures* figures,
+             const std::vector<Settings>& variants = {Settings{}}) {
         HostFrame host;
         if (!host.Create(picture.width, picture.height) || !host.Upload(picture)) return false;
         float values[kParamCount];
         for (uint32_t i = 0; i < kParamCount; ++i) values[i] = kParamTable[i].defaultValue;
+        const size_t n = variants.size();
+        std::vector<std::vector<double>> variantComposite(n);
         const int32_t slots = int32_t(values[kMaxFaceNumber]) + 1;
         if (!beauty_.MakeTargets(slots)) return false;
 
@@ -199,7 +212,8 @@ public:
 
         std::vector<double> ai, beauty, output, total, warpDraw, warpLookup;
         int64_t passes = 0, warpPasses = 0;
-        for (int i = 0; i < kSettleFrames + frames; ++i) {
+        for (int i = 0; i < kSettleFrames + frames * int(n); ++i) {
+            for (const Setting& s : variants[Turn(i, n)]) values[s.index] = s.value;
             const bool restart = i == 0;
             glFinish();
             const int32_t passStart = PassCounter;
@@ -250,10 +264,23 @@ public:
             ai.push_back(Ms(t0, t1));
             beauty.push_back(Ms(t1, t2));
             output.push_back(Ms(t2, t3));
+            // The composite alone once more for every variant, over the same
+            // face passes, in an order that rotates from frame to frame.
+            for (size_t k = 0; k < n && n > 1; ++k) {
+                const size_t v = (k + size_t(i)) % n;
+                float own[kParamCount];
+                std::copy(values, values + kParamCount, own);
+                for (const Setting& setting : variants[v]) own[setting.index] = setting.value;
+                BeautyFrame turn = frame;
+                turn.settings = DeriveBeautySettings(own);
+                glFinish();
+                const Clock::time_point c0 = Clock::now();
+                beauty_.DrawComposite(turn, composite);
+                glFinish();
+                variantComposite[v].push_back(Ms(c0, Clock::now()));
+            }
             total.push_back(Ms(t0, t3));
             passes += PassCounter - passStart;
-            figures->rows = frame.facesToDraw;
-            figures->faces = tracker_.FaceCount();
 
             // The warp draw once more on its own, then the composite without
             // and with the lookup, in turns.
@@ -275,17 +302,20 @@ public:
                 ms[withLookup ? 0 : 1] = Ms(c0, Clock::now());
             }
             warpLookup.push_back(ms[0] - ms[1]);
+            figures->rows = frame.facesToDraw;
+            figures->faces = tracker_.FaceCount();
         }
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        const double counted = std::max<double>(1.0, double(ai.size()));
         figures->faceAi = Median(ai);
         figures->faceBeauty = Median(beauty);
         figures->outputComposite = Median(output);
         figures->total = Median(total);
+        const double counted = std::max<double>(1.0, double(ai.size()));
         figures->passes = double(passes) / counted;
         figures->warpDraw = Median(warpDraw);
         figures->warpLookup = Median(warpLookup);
         figures->warpPasses = double(warpPasses) / counted;
+        for (const auto& t : variantComposite) figures->compositePerVariant.push_back(Median(t));
         return true;
     }
 
@@ -330,13 +360,31 @@ int main(int argc, char** argv) {
     if (!plugin.Load(pluginPath)) return std::fprintf(stderr, "%s\n", plugin.Error().c_str()), 1;
     std::printf("whole effect at %d x %d, default settings, %d frames after %d to settle, %s\n", kWidth, kHeight,
                 frames, kSettleFrames, reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    // Frames with the default shape and with every shape control at 0 take turns.
+    Settings defaultShape, noShape;
+    for (uint32_t k = kCheekThinning; k <= kJaw; ++k) {
+        defaultShape.push_back({ParamIndex(k), kParamTable[k].defaultValue});
+        noShape.push_back({ParamIndex(k), 0.f});
+    }
     for (const auto& s : scenarios) {
-        PluginFigures so[2];
-        if (!RunPlugin(plugin, s.picture, frames, so)) return std::fprintf(stderr, "%s: plugin failed\n", s.name), 1;
-        std::printf("%-10s Velvora.so through plugMain: %.1f ms per frame (median), %d face%s tracked; with the shape "
-                    "at 0 %.1f ms: the warp's share %.0f %%\n",
-                    s.name, so[0].msPerFrame, so[0].faces, so[0].faces == 1 ? "" : "s", so[1].msPerFrame,
-                    100 * (so[0].msPerFrame - so[1].msPerFrame) / so[0].msPerFrame);
+        PluginFigures so;
+        if (!RunPlugin(plugin, s.picture, frames, &so, {defaultShape, noShape}))
+            return std::fprintf(stderr, "%s: plugin failed\n", s.name), 1;
+        std::printf("%-10s Velvora.so through plugMain: %.1f ms per frame (median), %d face%s tracked; default shape "
+                    "%.1f ms, shape at 0 %.1f ms: the warp's share %.0f %%\n",
+                    s.name, so.msPerFrame, so.faces, so.faces == 1 ? "" : "s", so.msPerVariant[0], so.msPerVariant[1],
+                    100 * (so.msPerVariant[0] - so.msPerVariant[1]) / so.msPerVariant[0]);
+    }
+
+    const char* const makeupNames[] = {"no makeup", "default (None, Foundation 45)", "Rose Red"};
+    const std::vector<Settings> makeups = {{{kFoundation, 0.f}, {kMakeupLook, 0.f}},
+                                           {{kFoundation, 45.f}, {kMakeupLook, 0.f}},
+                                           {{kFoundation, 45.f}, {kMakeupLook, 4.f}}};
+    std::vector<PluginFigures> makeupPlugin;
+    for (int k = 0; k < 2; ++k) {
+        makeupPlugin.emplace_back();
+        if (!RunPlugin(plugin, scenarios[k].picture, frames, &makeupPlugin.back(), makeups))
+            return std::fprintf(stderr, "%s: plugin failed\n", scenarios[k].name), 1;
     }
     plugin.Unload();
 
@@ -354,6 +402,21 @@ int main(int argc, char** argv) {
         std::printf("%-10s the warp: draw %.1f ms (%.1f pass per frame), lookup in the composite %.1f ms; together "
                     "%.1f %% of the frame\n",
                     s.name, f.warpDraw, f.warpPasses, f.warpLookup, 100 * (f.warpDraw + f.warpLookup) / f.total);
+    }
+    for (int k = 0; k < 2; ++k) {
+        PhaseFigures f;
+        if (!effect.Run(scenarios[k].picture, frames, &f, makeups))
+            return std::fprintf(stderr, "%s: in-process run failed\n", scenarios[k].name), 1;
+        const PluginFigures& so = makeupPlugin[size_t(k)];
+        for (size_t m = 0; m < makeups.size(); ++m)
+            std::printf("%-10s makeup %-30s %.1f ms per frame through plugMain, composite alone %.2f ms in "
+                        "process (medians, turns taken frame by frame)\n",
+                        scenarios[k].name, makeupNames[m], so.msPerVariant[m], f.compositePerVariant[m]);
+        std::printf("%-10s cost of Rose Red over no makeup: %+.1f ms per frame through plugMain (x%.3f); composite "
+                    "%+.2f ms (x%.3f) in process\n",
+                    scenarios[k].name, so.msPerVariant[2] - so.msPerVariant[0], so.msPerVariant[2] / so.msPerVariant[0],
+                    f.compositePerVariant[2] - f.compositePerVariant[0],
+                    f.compositePerVariant[2] / f.compositePerVariant[0]);
     }
     effect.Release();
     context.Destroy();

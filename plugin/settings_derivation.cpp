@@ -35,8 +35,11 @@ BeautySettings DeriveBeautySettings(const float* values) {
     s.sharpen = m.sharpenBase * s.blur;
     s.color = values[kColorLevel] / 100.f;
     s.red = values[kRedLevel] / 100.f;
-    // The makeup look's contour share joins here once the looks exist.
-    s.threed = std::min(1.f, values[kFaceThreed] / 100.f);
+    s.makeup = MixMakeup(MakeupControls{values[kMakeupLook], values[kMakeupAmount], values[kFoundation],
+                                        values[kLipstick], values[kLipColor], values[kBlush], values[kEyeshadow],
+                                        values[kEyebrow]});
+    // A look adds its own contouring.
+    s.threed = std::min(1.f, values[kFaceThreed] / 100.f + s.makeup.contour);
     s.eyeBright = values[kEyeBright] / 100.f;
     s.tooth = values[kToothWhiten] / 100.f;
     s.pouch = values[kRemovePouch] / 100.f;
