@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-bool BeautyRenderer::BuildPrograms(const std::string& twinGuardSource) {
-    return raster_.Build() && skin_.Build() && filters_.Build() && composite_.Build(twinGuardSource);
+bool BeautyRenderer::BuildPrograms(const std::string& twinGuardSource, const std::string& bodySkinSource) {
+    return raster_.Build() && skin_.Build() && filters_.Build() && composite_.Build(twinGuardSource, bodySkinSource);
 }
 
 void BeautyRenderer::ReleasePrograms() {

@@ -11,6 +11,7 @@
 #include "beauty/face_slot_targets.h"
 #include "beauty/region_masks.h"
 #include "beauty/region_raster.h"
+#include "beauty/shader_sources.h"
 #include "beauty/skin_model.h"
 #include "beauty/smoothing_filters.h"
 #include "ffgl/screen_quad.h"
@@ -19,8 +20,10 @@ class BeautyRenderer {
 public:
     // Programs in build order (region raster, tile denoise, skin statistics,
     // skin model update, guided-filter statistics and blur, reference sums and
-    // blur, composite); then the mask textures; then the face mesh.
-    bool BuildPrograms(const std::string& twinGuardSource);
+    // blur, composite); then the mask textures; then the face mesh. Without a
+    // body skin source the composite has no body path.
+    bool BuildPrograms(const std::string& twinGuardSource,
+                       const std::string& bodySkinSource = BodySkinOffSource());
     bool AcquireMasks() { return masks_.Acquire(); }
     bool CreateMesh() { return mesh_.Create(); }
     void ReleaseTargets() { targets_.Release(); }

@@ -1,0 +1,206 @@
+#include "body/body_skin.h"
+
+#include "body/body_pass.h"
+#include "body/body_skin_source.h"
+#include "ffgl/scoped_bindings.h"
+#include "glsl_sources.h"
+#include "net/model_data.h"
+
+namespace {
+constexpr int32_t kMaskRows = BodySkin::kViewHeight + 1;  // the mask rows and the info row
+constexpr int32_t kSkinTableWidth = 3;
+constexpr int32_t kSkinTableRows = 8;
+// Still frames without network work refresh the statistics on every fourth.
+constexpr int32_t kShortcutFilterEvery = 4;
+}  // namespace
+
+bool BodySkin::Setup(const std::string& prelude) {
+    Teardown();
+    const std::string phases = BodyPhasesLine();
+    const std::string maskPiece = prelude + phases + glsl::body_body_mask_lib;
+    const std::string viewPiece = prelude + phases + glsl::body_body_roi;
+    const std::string vertex(glsl::gpu_screen_quad_vertex);
+    bool ok = viewProgram_.Build(vertex, viewPiece + glsl::body_body_view) &&
+              maskProgram_.Build(vertex, viewPiece + glsl::body_body_mask_update) &&
+              statisticsProgram_.Build(vertex, maskPiece + glsl::body_body_statistics) &&
+              blurProgram_.Build(vertex, maskPiece + glsl::body_body_blur);
+    ok = ok && quad_.Initialise();
+    const ModelData& model = SegmentationModel();
+    ok = ok && net_.Build(model.layers, model.layerCount, model.blob, model.atlasRows, model.inputWidth,
+                          model.inputHeight, 1);
+    ok = ok && masks_[0].Create(kViewWidth, kMaskRows, GL_RGBA16F, true, 1) &&
+         masks_[1].Create(kViewWidth, kMaskRows, GL_RGBA16F, true, 1);
+    ok = ok && statistics_.Create(kGridWidth, kGridHeight, GL_RGBA32F, false, 2) &&
+         blur_[0].Create(kGridWidth, kGridHeight, GL_RGBA32F, false, 2) &&
+         blur_[1].Create(kGridWidth, kGridHeight, GL_RGBA32F, false, 2) &&
+         coefficients_.Create(kGridWidth, kGridHeight, GL_RGBA16F, true, 2);
+    ok = ok && noSkinModel_.Create(kSkinTableWidth, kSkinTableRows, GL_RGBA32F, false, 1);
+    if (!ok) {
+        Teardown();
+        return false;
+    }
+    ready_ = true;
+    return true;
+}
+
+void BodySkin::Teardown() {
+    net_.Teardown();
+    masks_[0].Destroy();
+    masks_[1].Destroy();
+    statistics_.Destroy();
+    blur_[0].Destroy();
+    blur_[1].Destroy();
+    coefficients_.Destroy();
+    noSkinModel_.Destroy();
+    viewProgram_.Release();
+    maskProgram_.Release();
+    statisticsProgram_.Release();
+    blurProgram_.Release();
+    quad_.Release();
+    ready_ = false;
+    maskValid_ = false;
+    phase_ = 0;
+}
+
+void BodySkin::ResetMask() {
+    maskValid_ = false;
+    skipCount_ = 0;
+    phase_ = 0;
+    generation_ = -1;
+}
+
+bool BodySkin::AdoptFrom(const BodySkin& other) {
+    if (!ready_ || !other.ready_) return false;
+    if (!other.maskValid_) {
+        ResetMask();
+        return true;
+    }
+    if (!other.masks_[0].CopyTo(masks_[0]) || !other.masks_[1].CopyTo(masks_[1])) {
+        ResetMask();
+        return false;
+    }
+    maskValid_ = true;
+    skipCount_ = 0;
+    cur_ = other.cur_;
+    phase_ = 0;
+    generation_ = other.generation_;
+    return true;
+}
+
+void BodySkin::RunFrame(const BodyFrame& frame) {
+    if (!ready_) return;
+    const SavedTarget saved = SavedTarget::Current();
+    bool shortcut = false;
+    if (frame.reset) {
+        ResetMask();
+        ViewPass(frame);
+        NetSlice();
+    } else if (frame.still && phase_ != 0) {
+        skipCount_ = 0;  // finishes the run in progress
+        NetSlice();
+    } else if (frame.still && maskValid_ && generation_ >= 0) {
+        skipCount_ += 1;
+        shortcut = true;
+        counters_.shortcutFrames += 1;
+    } else {
+        skipCount_ = 0;
+        if (phase_ == 0) ViewPass(frame);
+        NetSlice();
+    }
+    MaskPass(frame);
+    if (!shortcut || skipCount_ % kShortcutFilterEvery == 1) {
+        counters_.filterRuns += 1;
+        StatisticsPass(frame);
+        BlurPass(statistics_, blur_[0], 1.f, 0.f, 0, frame);
+        BlurPass(blur_[0], blur_[1], 0.f, 1.f, 1, frame);
+        BlurPass(blur_[1], blur_[0], 1.f, 0.f, 0, frame);
+        BlurPass(blur_[0], coefficients_, 0.f, 1.f, 0, frame);
+    }
+    saved.Restore();
+}
+
+// Starts a network run: the view of this frame's picture into the net's input.
+void BodySkin::ViewPass(const BodyFrame& frame) {
+    counters_.viewPasses += 1;
+    BeginBodyPass(net_.Input());
+    ScopedShaderBinding shader(viewProgram_.Id());
+    ScopedTextureBinding host(0, frame.host);
+    ScopedTextureBinding box(1, frame.box);
+    glUniform1i(viewProgram_.UniformLocation("Host"), 0);
+    glUniform2f(viewProgram_.UniformLocation("MaxUV"), frame.maxUV[0], frame.maxUV[1]);
+    glUniform2f(viewProgram_.UniformLocation("ImgSize"), frame.imgSize[0], frame.imgSize[1]);
+    glUniform1i(viewProgram_.UniformLocation("Box"), 1);
+    glUniform1i(viewProgram_.UniformLocation("HeadWay"), ((frame.headWay % 4) + 4) % 4);
+    quad_.Draw();
+}
+
+// One eighth of the network: layers n*phase/8 .. n*(phase+1)/8 - 1.
+void BodySkin::NetSlice() {
+    const int32_t n = net_.LayerCount();
+    net_.Run(1, n * phase_ / kBodyPhases, n * (phase_ + 1) / kBodyPhases - 1);
+    counters_.netSlices += 1;
+    if (phase_ == kBodyPhases - 1) generation_ += 1;
+    phase_ = (phase_ + 1) % kBodyPhases;
+}
+
+void BodySkin::MaskPass(const BodyFrame& frame) {
+    const RenderTarget& target = masks_[1 - cur_];
+    BeginBodyPass(target);
+    {
+        ScopedShaderBinding shader(maskProgram_.Id());
+        ScopedTextureBinding host(0, frame.host);
+        ScopedTextureBinding box(1, frame.box);
+        ScopedTextureBinding seg(2, net_.Output(net_.LayerCount() - 1).Texture(0));
+        ScopedTextureBinding prev(3, masks_[cur_].Texture(0));
+        ScopedTextureBinding face(4, frame.faceTable);
+        ScopedTextureBinding skin(5, frame.skinTable != 0 ? frame.skinTable : noSkinModel_.Texture(0));
+        ScopedTextureBinding dup(6, frame.repeat);
+        glUniform1i(maskProgram_.UniformLocation("Host"), 0);
+        glUniform2f(maskProgram_.UniformLocation("MaxUV"), frame.maxUV[0], frame.maxUV[1]);
+        glUniform2f(maskProgram_.UniformLocation("ImgSize"), frame.imgSize[0], frame.imgSize[1]);
+        glUniform1i(maskProgram_.UniformLocation("Box"), 1);
+        glUniform1i(maskProgram_.UniformLocation("Seg"), 2);
+        glUniform1i(maskProgram_.UniformLocation("Prev"), 3);
+        glUniform1i(maskProgram_.UniformLocation("FaceT"), 4);
+        glUniform1i(maskProgram_.UniformLocation("SkinT"), 5);
+        glUniform1i(maskProgram_.UniformLocation("Dup"), 6);
+        glUniform1i(maskProgram_.UniformLocation("HeadWay"), ((frame.headWay % 4) + 4) % 4);
+        glUniform1i(maskProgram_.UniformLocation("PrevOk"), maskValid_ ? 1 : 0);
+        glUniform1i(maskProgram_.UniformLocation("Faces"), frame.faces);
+        glUniform1i(maskProgram_.UniformLocation("B"), frame.faces);
+        glUniform1f(maskProgram_.UniformLocation("Fps"), frame.fps);
+        glUniform1f(maskProgram_.UniformLocation("NewGen"), generation_ < 0 ? -1.f : float(generation_ % 1024));
+        quad_.Draw();
+    }
+    maskValid_ = true;
+    cur_ = 1 - cur_;
+}
+
+void BodySkin::StatisticsPass(const BodyFrame& frame) {
+    BeginBodyPass(statistics_);
+    ScopedShaderBinding shader(statisticsProgram_.Id());
+    ScopedTextureBinding host(0, frame.host);
+    ScopedTextureBinding mask(1, MaskTexture());
+    glUniform1i(statisticsProgram_.UniformLocation("Host"), 0);
+    glUniform2f(statisticsProgram_.UniformLocation("MaxUV"), frame.maxUV[0], frame.maxUV[1]);
+    glUniform2f(statisticsProgram_.UniformLocation("ImgSize"), frame.imgSize[0], frame.imgSize[1]);
+    glUniform1i(statisticsProgram_.UniformLocation("BodyM"), 1);
+    quad_.Draw();
+}
+
+void BodySkin::BlurPass(const RenderTarget& source, const RenderTarget& target, float dirX, float dirY,
+                        int32_t mode, const BodyFrame& frame) {
+    BeginBodyPass(target);
+    ScopedShaderBinding shader(blurProgram_.Id());
+    ScopedTextureBinding mask(0, MaskTexture());
+    ScopedTextureBinding src0(1, source.Texture(0));
+    ScopedTextureBinding src1(2, source.Texture(1));
+    glUniform1i(blurProgram_.UniformLocation("BodyM"), 0);
+    glUniform1i(blurProgram_.UniformLocation("Src0"), 1);
+    glUniform1i(blurProgram_.UniformLocation("Src1"), 2);
+    glUniform2f(blurProgram_.UniformLocation("Dir"), dirX, dirY);
+    glUniform1f(blurProgram_.UniformLocation("Sigma"), frame.sigma);
+    glUniform1i(blurProgram_.UniformLocation("Mode"), mode);
+    glUniform1f(blurProgram_.UniformLocation("Eps"), frame.eps);
+    quad_.Draw();
+}
