@@ -7,5 +7,7 @@
 #pragma once
 
 class FaceTracker;
+class BodySkin;
 
 const FaceTracker& EffectTracker(void* instance);
+const BodySkin& EffectBody(void* instance);
