@@ -1,15 +1,18 @@
 // The whole effect per frame at 1280 x 720 with every parameter at its
-// default, one face, four faces and a group picture, on this machine's GL (llvmpipe here:
-// compare ratios, not absolute times).
+// default, one face, four faces, a group picture and a picture without a
+// person, with "All Skin" on (the default) and off, on this machine's GL
+// (llvmpipe here: compare ratios, not absolute times).
 //
 // 1. Velvora.so through plugMain, as a host runs it (host times at 30 frames
 //    per second): the median milliseconds per frame, each frame ended by
 //    glFinish, and the faces its tracker holds at the end.
-// 2. The same frame in this process, with the face AI, the beauty passes and
-//    the output pass and composite called in the frame driver's order, each
-//    phase ended by glFinish: the median of each phase, its share, and the
-//    passes per frame (the pass counter of a plugin library is its own, so the
-//    in-process chain counts them).
+// 2. The same frame in this process, with the face AI, the whole-body skin,
+//    the beauty passes and the output pass and composite called in the frame
+//    driver's order, each phase ended by glFinish: the median of each phase,
+//    its share, and the passes per frame (the pass counter of a plugin library
+//    is its own, so the in-process chain counts them); then the body skin on a
+//    still picture once its mask is valid, and one whole segmentation run for
+//    comparison.
 //
 //   effect_bench [--frames N] [--plugin PATH]     (default 30 frames after 10 to settle)
 #include <algorithm>
@@ -21,6 +24,9 @@
 
 #include "beauty/beauty_renderer.h"
 #include "beauty/output_pass.h"
+#include "beauty/shader_sources.h"
+#include "body/body_skin.h"
+#include "body/body_skin_source.h"
 #include "face/face_tracker.h"
 #include "ffgl/gl_loader.h"
 #include "glsl_sources.h"
@@ -32,6 +38,8 @@
 #include "host/picture.h"
 #include "host/picture_file.h"
 #include "host/plugin_client.h"
+#include "net/gpu_net.h"
+#include "net/model_data.h"
 #include "plugin/param_table.h"
 #include "tests/support/effect_instance.h"
 
@@ -93,18 +101,32 @@ Picture FourFaces(const Picture& photo) {
     return frame;
 }
 
+// The rocket photo scaled to fill the frame: nobody there.
+Picture NoFace(const Picture& photo) {
+    Picture frame;
+    frame.Resize(kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const int sx = std::min(photo.width - 1, x * photo.width / kWidth);
+            const int sy = std::min(photo.height - 1, y * photo.height / kHeight);
+            std::memcpy(frame.Row(y) + 4 * x, photo.Row(sy) + 4 * sx, 4);
+        }
+    return frame;
+}
+
 struct PluginFigures {
     double msPerFrame = 0.0;
     int faces = 0;
 };
 
 // Velvora.so as a host runs it.
-bool RunPlugin(const PluginClient& plugin, const Picture& picture, int frames, PluginFigures* figures) {
+bool RunPlugin(const PluginClient& plugin, const Picture& picture, bool allSkin, int frames, PluginFigures* figures) {
     HostFrame host;
     if (!host.Create(picture.width, picture.height) || !host.Upload(picture)) return false;
     FFGLViewportStruct viewport{0, 0, FFUInt32(picture.width), FFUInt32(picture.height)};
     FFInstanceID instance = plugin.Instantiate(viewport);
     if (instance == nullptr) return false;
+    plugin.SetParam(instance, kAllSkin, allSkin ? 1.f : 0.f);
     std::vector<double> times;
     bool ok = true;
     for (int i = 0; i < kSettleFrames + frames && ok; ++i) {
@@ -124,8 +146,8 @@ bool RunPlugin(const PluginClient& plugin, const Picture& picture, int frames, P
 }
 
 struct PhaseFigures {
-    double faceAi = 0.0, faceBeauty = 0.0, outputComposite = 0.0, total = 0.0;  // medians, ms
-    double passes = 0.0;
+    double faceAi = 0.0, body = 0.0, faceBeauty = 0.0, outputComposite = 0.0, total = 0.0;  // medians, ms
+    double passes = 0.0, bodyPasses = 0.0;
     int faces = 0;
     int rows = 0;
 };
@@ -134,10 +156,13 @@ struct PhaseFigures {
 class InProcessEffect {
 public:
     bool Create() {
-        return beauty_.BuildPrograms(glsl::plugin_twin_guard) && output_.Build(glsl::plugin_twin_guard) &&
-               quad_.Initialise() && beauty_.AcquireMasks() && beauty_.CreateMesh() && tracker_.Setup();
+        return beauty_.BuildPrograms(glsl::plugin_twin_guard, BodySkinSource()) &&
+               output_.Build(glsl::plugin_twin_guard, BodySkinSource()) && quad_.Initialise() &&
+               beauty_.AcquireMasks() && beauty_.CreateMesh() && tracker_.Setup() &&
+               body_.Setup(SlotPreludeSource() + PicturePreludeSource());
     }
     void Release() {
+        body_.Teardown();
         tracker_.Release();
         beauty_.ReleaseTargets();
         beauty_.ReleasePrograms();
@@ -147,11 +172,13 @@ public:
         beauty_.ReleaseMesh();
     }
 
-    bool Run(const Picture& picture, int frames, PhaseFigures* figures) {
+    // still: from the eighth frame on the picture counts as still for the body skin.
+    bool Run(const Picture& picture, bool allSkin, bool still, int frames, PhaseFigures* figures) {
         HostFrame host;
         if (!host.Create(picture.width, picture.height) || !host.Upload(picture)) return false;
         float values[kParamCount];
         for (uint32_t i = 0; i < kParamCount; ++i) values[i] = kParamTable[i].defaultValue;
+        values[kAllSkin] = allSkin ? 1.f : 0.f;
         const int32_t slots = int32_t(values[kMaxFaceNumber]) + 1;
         if (!beauty_.MakeTargets(slots)) return false;
 
@@ -164,8 +191,8 @@ public:
         face.smoothing = 0.25f + 0.75f * values[kAntiFlicker] / 100.f;
         const float maxUV[2] = {1.f, 1.f};
 
-        std::vector<double> ai, beauty, output, total;
-        int64_t passes = 0;
+        std::vector<double> ai, body, beauty, output, total;
+        int64_t passes = 0, bodyPasses = 0;
         for (int i = 0; i < kSettleFrames + frames; ++i) {
             const bool restart = i == 0;
             glFinish();
@@ -174,6 +201,41 @@ public:
             tracker_.Run(host.Texture(), maxUV, picture.width, picture.height, face, restart);
             glFinish();
             const Clock::time_point t1 = Clock::now();
+
+            const BeautySettings settings = DeriveBeautySettings(values);
+            const int32_t bodyStart = PassCounter;
+            BodySkinInputs bodyInputs;
+            if (allSkin) {
+                if (tracker_.ContentBoxFrame() < 0 && body_.Phase() == 0) tracker_.RefreshContentBox(host.Texture());
+                BodyFrame bf;
+                bf.host = host.Texture();
+                bf.imgSize[0] = float(picture.width);
+                bf.imgSize[1] = float(picture.height);
+                bf.box = tracker_.ContentTexture();
+                bf.faceTable = tracker_.FaceTexture();
+                bf.skinTable = beauty_.SkinModelTexture();
+                bf.repeat = tracker_.HistTexture();
+                bf.sigma = settings.sigma;
+                bf.eps = settings.eps;
+                bf.reset = restart;
+                bf.faces = beauty_.Slots();
+                bf.fps = float(kFps);
+                bf.still = still && i >= 8;
+                body_.RunFrame(bf);
+                bodyInputs.mask = body_.MaskTexture();
+                bodyInputs.coefficientA = body_.CoefficientA();
+                bodyInputs.coefficientB = body_.CoefficientB();
+                bodyInputs.on = body_.MaskValid() ? 1 : 0;
+                bodyInputs.blur = settings.blur;
+                bodyInputs.detail = settings.texKeep + settings.sharpen;
+                bodyInputs.color = settings.color;
+                bodyInputs.red = settings.red;
+            } else {
+                body_.ResetMask();
+            }
+            const int32_t bodyEnd = PassCounter;
+            glFinish();
+            const Clock::time_point tb = Clock::now();
 
             if (restart) beauty_.Restart();
             beauty_.HoldCounterWithoutModel();
@@ -190,12 +252,12 @@ public:
             frame.faces.repeatPredicted = tracker_.PredictedRepeatThisFrame();
             frame.faces.detectionApplied = tracker_.DetectionAppliedThisFrame();
             frame.facesToDraw = std::min(beauty_.Slots(), frame.faces.rows);
-            frame.settings = DeriveBeautySettings(values);
+            frame.settings = settings;
             if (frame.facesToDraw > 0) beauty_.RunFacePasses(frame, quad_);
             glFinish();
             const Clock::time_point t2 = Clock::now();
-
             host.BindOutput();
+
             OutputPassInputs out;
             out.hostTexture = host.Texture();
             out.viewport[2] = float(picture.width);
@@ -205,23 +267,29 @@ public:
             out.exact = 1;
             out.skinModel = beauty_.SkinModelTexture();
             out.noiseRows = beauty_.Slots();
+            out.body = bodyInputs;
             output_.Draw(out, quad_);
             CompositeTarget composite;
             for (int k = 0; k < 4; ++k) composite.viewport[k] = out.viewport[k];
+            composite.body = bodyInputs;
             beauty_.DrawComposite(frame, composite);
             glFinish();
             const Clock::time_point t3 = Clock::now();
             if (i < kSettleFrames) continue;
             ai.push_back(Ms(t0, t1));
-            beauty.push_back(Ms(t1, t2));
+            body.push_back(Ms(t1, tb));
+            beauty.push_back(Ms(tb, t2));
             output.push_back(Ms(t2, t3));
             total.push_back(Ms(t0, t3));
             passes += PassCounter - passStart;
+            bodyPasses += bodyEnd - bodyStart;
             figures->rows = frame.facesToDraw;
             figures->faces = tracker_.FaceCount();
         }
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         figures->faceAi = Median(ai);
+        figures->body = Median(body);
+        figures->bodyPasses = double(bodyPasses) / frames;
         figures->faceBeauty = Median(beauty);
         figures->outputComposite = Median(output);
         figures->total = Median(total);
@@ -234,7 +302,27 @@ private:
     BeautyRenderer beauty_;
     OutputPass output_;
     ScreenQuad quad_;
+    BodySkin body_;
 };
+
+// One whole segmentation run, all 59 layers in one go: the cost the body skin
+// spreads over eight frames.
+double SegmentationRunMs(int runs) {
+    const ModelData& model = SegmentationModel();
+    GpuNet net;
+    if (!net.Build(model.layers, model.layerCount, model.blob, model.atlasRows, model.inputWidth, model.inputHeight, 1))
+        return -1.0;
+    std::vector<double> times;
+    for (int i = 0; i < runs + 1; ++i) {
+        glFinish();
+        const Clock::time_point start = Clock::now();
+        net.Run(1, 0, -1);
+        glFinish();
+        if (i > 0) times.push_back(Ms(start, Clock::now()));
+    }
+    net.Teardown();
+    return Median(times);
+}
 
 bool Load(const std::string& name, Picture* picture) {
     std::string error;
@@ -254,14 +342,20 @@ int main(int argc, char** argv) {
     }
     HeadlessContext context;
     if (!context.Create(4, 1) || !LoadGLOnce()) return std::fprintf(stderr, "no OpenGL 4.1 context\n"), 1;
-    Picture astronaut, group;
-    if (!Load("astronaut.png", &astronaut) || !Load("group_four_1280x720.png", &group)) return 1;
+    Picture astronaut, group, rocket;
+    if (!Load("astronaut.png", &astronaut) || !Load("group_four_1280x720.png", &group) || !Load("rocket.png", &rocket))
+        return 1;
+    const Picture oneFace = OneFace(astronaut), fourFaces = FourFaces(astronaut), noFace = NoFace(rocket);
     const struct {
         const char* name;
-        Picture picture;
-    } scenarios[] = {{"one face", OneFace(astronaut)},
-                     {"four faces", FourFaces(astronaut)},
-                     {"group", group}};  // four people; the profile on the right is too weak to track
+        const Picture* picture;
+        bool allSkin;
+    } scenarios[] = {{"one face, All Skin on", &oneFace, true},
+                     {"one face, All Skin off", &oneFace, false},
+                     {"no face, All Skin on", &noFace, true},
+                     {"no face, All Skin off", &noFace, false},
+                     {"four faces", &fourFaces, true},
+                     {"group", &group, true}};  // four people; the profile on the right is too weak to track
 
     PluginClient::EchoLog(false);
     PluginClient plugin;
@@ -270,8 +364,9 @@ int main(int argc, char** argv) {
                 frames, kSettleFrames, reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     for (const auto& s : scenarios) {
         PluginFigures so;
-        if (!RunPlugin(plugin, s.picture, frames, &so)) return std::fprintf(stderr, "%s: plugin failed\n", s.name), 1;
-        std::printf("%-10s Velvora.so through plugMain: %.1f ms per frame (median), %d face%s tracked\n", s.name,
+        if (!RunPlugin(plugin, *s.picture, s.allSkin, frames, &so))
+            return std::fprintf(stderr, "%s: plugin failed\n", s.name), 1;
+        std::printf("%-22s Velvora.so through plugMain: %.1f ms per frame (median), %d face%s tracked\n", s.name,
                     so.msPerFrame, so.faces, so.faces == 1 ? "" : "s");
     }
     plugin.Unload();
@@ -280,14 +375,23 @@ int main(int argc, char** argv) {
     if (!effect.Create()) return std::fprintf(stderr, "in-process GL setup failed\n"), 1;
     for (const auto& s : scenarios) {
         PhaseFigures f;
-        if (!effect.Run(s.picture, frames, &f)) return std::fprintf(stderr, "%s: in-process run failed\n", s.name), 1;
-        const double sum = f.faceAi + f.faceBeauty + f.outputComposite;
-        std::printf("%-10s in process, phase by phase: %.1f ms per frame (median), %.1f passes per frame, %d "
-                    "face%s tracked, %d slot%s drawn; face AI %.1f ms (%.0f %%), face beauty %.1f ms (%.0f %%), output + composite "
-                    "%.1f ms (%.0f %%)\n",
-                    s.name, f.total, f.passes, f.faces, f.faces == 1 ? "" : "s", f.rows, f.rows == 1 ? "" : "s", f.faceAi, 100 * f.faceAi / sum,
-                    f.faceBeauty, 100 * f.faceBeauty / sum, f.outputComposite, 100 * f.outputComposite / sum);
+        if (!effect.Run(*s.picture, s.allSkin, false, frames, &f))
+            return std::fprintf(stderr, "%s: in-process run failed\n", s.name), 1;
+        const double sum = f.faceAi + f.body + f.faceBeauty + f.outputComposite;
+        std::printf("%-22s in process, phase by phase: %.1f ms per frame (median), %.1f passes per frame, %d "
+                    "face%s tracked, %d slot%s drawn; face AI %.1f ms (%.0f %%), all skin %.1f ms (%.0f %%, %.1f "
+                    "passes), face beauty %.1f ms (%.0f %%), output + composite %.1f ms (%.0f %%)\n",
+                    s.name, f.total, f.passes, f.faces, f.faces == 1 ? "" : "s", f.rows, f.rows == 1 ? "" : "s",
+                    f.faceAi, 100 * f.faceAi / sum, f.body, 100 * f.body / sum, f.bodyPasses, f.faceBeauty,
+                    100 * f.faceBeauty / sum, f.outputComposite, 100 * f.outputComposite / sum);
     }
+    PhaseFigures still;
+    if (!effect.Run(oneFace, true, true, frames, &still)) return std::fprintf(stderr, "still run failed\n"), 1;
+    std::printf("%-22s in process: all skin %.2f ms and %.2f passes per frame once the mask is valid (no network)\n",
+                "one face, still", still.body, still.bodyPasses);
+    const double segmentation = SegmentationRunMs(5);
+    std::printf("one whole segmentation run (59 layers at once): %.1f ms (an eighth: %.1f ms)\n", segmentation,
+                segmentation / 8.0);
     effect.Release();
     context.Destroy();
     return 0;
