@@ -55,6 +55,7 @@ public:
     const BodySkinCounters& Counters() const { return counters_; }
 
 private:
+    bool Build(const std::string& prelude);
     void ViewPass(const BodyFrame& frame);
     void NetSlice();
     void MaskPass(const BodyFrame& frame);

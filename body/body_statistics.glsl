@@ -26,13 +26,16 @@ void main()
             }
             vec4 h = HostAt(p);
             vec3 c = Straight(h);
-            // The skin test runs on the local mean, so camera noise does not throw skin out.
-            vec3 cl = 0.2 * (c + Straight(HostAt(p + vec2(1.0, 0.0))) + Straight(HostAt(p - vec2(1.0, 0.0)))
-                             + Straight(HostAt(p + vec2(0.0, 1.0))) + Straight(HostAt(p - vec2(0.0, 1.0))));
-            float y = dot(cl, kY);
             float pm = smoothstep(0.08, 0.5, BodyPerson(uv));
-            float w = max(pm * BodySkinLike(cl, m0, m1) * h.a * smoothstep(0.04, 0.08, y)
-                          * (1.0 - smoothstep(0.9, 0.97, y)), 1e-4);
+            float w = 1e-4;
+            if (pm > 0.0) {  // beyond the person the weight is the floor: no skin test needed
+                // The skin test runs on the local mean, so camera noise does not throw skin out.
+                vec3 cl = 0.2 * (c + Straight(HostAt(p + vec2(1.0, 0.0))) + Straight(HostAt(p - vec2(1.0, 0.0)))
+                                 + Straight(HostAt(p + vec2(0.0, 1.0))) + Straight(HostAt(p - vec2(0.0, 1.0))));
+                float y = dot(cl, kY);
+                w = max(pm * BodySkinLike(cl, m0, m1) * h.a * smoothstep(0.04, 0.08, y)
+                        * (1.0 - smoothstep(0.9, 0.97, y)), 1e-4);
+            }
             s0 += vec4(w * c, w);
             s1 += w * c * c;
         }
