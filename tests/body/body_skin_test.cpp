@@ -232,6 +232,24 @@ TEST_F(BodySkinTest, StillPictureRunsNoNetworkOnceItsMaskIsValid) {
     EXPECT_NEAR(Info(mask, 0)[3], 256.f, 0.5f);
 }
 
+TEST_F(BodySkinTest, PictureFrozenFromTheStartTakesItsResultAfterEightRepeats) {
+    glDeleteTextures(1, &repeat_);
+    repeat_ = DataTexture(1, 1, {1.f, 0.f, 0.f, 0.f});  // every picture repeats the one before
+    frame_.repeat = repeat_;
+    for (int f = 1; f <= 10; ++f) {
+        Frames(1, f == 1);
+        const std::vector<float> mask = Mask(body_);
+        EXPECT_EQ(Info(mask, 1)[1] > 0.5f, f == 10) << "frame " << f;
+        if (f < 10) {
+            EXPECT_EQ(Info(mask, 4)[2], float(f - 1)) << "repeats counted after frame " << f;
+        }
+    }
+    // Later results on a repeated picture are not taken.
+    Frames(8);
+    ASSERT_EQ(body_.Generation(), 1);
+    EXPECT_EQ(Info(Mask(body_), 4)[0], 0.f);
+}
+
 TEST_F(BodySkinTest, ResetForgetsTheMaskAndAdoptionCopiesIt) {
     BodySkin follower;
     ASSERT_TRUE(follower.Setup(SlotPreludeSource() + PicturePreludeSource()));
