@@ -1,10 +1,10 @@
 #include "beauty/beauty_composite.h"
 
 #include "beauty/shader_sources.h"
-#include "ffgl/scoped_bindings.h"
 #include "glsl_sources.h"
 #include "gpu/gl.h"
 #include "gpu/render_target.h"
+#include "gpu/scoped_bindings.h"
 
 namespace {
 // Units 0..5 as in the output pass: Host, BodyM, BodyA, BodyB, SkinT, TwinM.

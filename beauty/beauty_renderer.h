@@ -14,7 +14,7 @@
 #include "beauty/shader_sources.h"
 #include "beauty/skin_model.h"
 #include "beauty/smoothing_filters.h"
-#include "ffgl/screen_quad.h"
+#include "gpu/screen_quad.h"
 
 class BeautyRenderer {
 public:

@@ -20,6 +20,3 @@ struct BeautySettings {
     float keep = 0.f;         // "Keep" of the guided-filter averaging
     int32_t showMesh = 0;     // "ShowMesh"
 };
-
-// From the 39 stored parameter values, in index order.
-BeautySettings DeriveBeautySettings(const float* values);

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "embedded_data.h"
-#include "ffgl/scoped_bindings.h"
 #include "gpu/gl.h"
+#include "gpu/scoped_bindings.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "beauty/output_pass.h"
 
 #include "beauty/shader_sources.h"
-#include "ffgl/scoped_bindings.h"
 #include "glsl_sources.h"
 #include "gpu/gl.h"
 #include "gpu/render_target.h"
+#include "gpu/scoped_bindings.h"
 
 bool OutputPass::Build(const std::string& twinGuardSource, const std::string& bodySkinSource) {
     const std::string fragment = SlotPreludeSource() + PicturePreludeSource() + bodySkinSource +

@@ -6,7 +6,7 @@
 
 #include "beauty/body_skin_inputs.h"
 #include "beauty/shader_sources.h"
-#include "ffgl/screen_quad.h"
+#include "gpu/screen_quad.h"
 #include "gpu/shader_program.h"
 
 struct OutputPassInputs {

@@ -1,10 +1,10 @@
 #include "beauty/region_raster.h"
 
 #include "beauty/shader_sources.h"
-#include "ffgl/scoped_bindings.h"
 #include "glsl_sources.h"
 #include "gpu/gl.h"
 #include "gpu/pass_counter.h"
+#include "gpu/scoped_bindings.h"
 
 bool RegionRaster::Build() {
     return program_.Build(SlotPreludeSource() + glsl::beauty_region_raster_vertex,

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "beauty/beauty_pass.h"
 #include "beauty/shader_sources.h"
-#include "ffgl/scoped_bindings.h"
 #include "glsl_sources.h"
+#include "gpu/pass.h"
+#include "gpu/scoped_bindings.h"
 
 bool SkinModel::Build() {
     const std::string& vertex = ScreenQuadVertexSource();
@@ -24,7 +24,7 @@ void SkinModel::Release() {
 void SkinModel::Denoise(const BeautyFrame& frame, FaceSlotTargets& targets, const ScreenQuad& quad) const {
     const RenderTarget& history = targets.DenoiseCurrent();
     const RenderTarget& target = targets.denoise[targets.denoiseCurrent ^ 1];
-    BeginBeautyPass(target, kTileRes, kTileRes * frame.facesToDraw);
+    BeginPass(target, kTileRes, kTileRes * frame.facesToDraw);
     {
         ScopedShaderBinding shader(denoise_.Id());
         ScopedTextureBinding host(0, frame.host);
@@ -59,7 +59,7 @@ bool SkinModel::UpdateDue(const BeautyFrame& frame, const FaceSlotTargets& targe
 void SkinModel::Update(const BeautyFrame& frame, FaceSlotTargets& targets, const RegionMaskTextures& masks,
                        const ScreenQuad& quad) const {
     const RenderTarget& den = targets.DenoiseCurrent();
-    BeginBeautyPass(targets.statistics, kStatisticsRes, kStatisticsRes * frame.facesToDraw);
+    BeginPass(targets.statistics, kStatisticsRes, kStatisticsRes * frame.facesToDraw);
     {
         ScopedShaderBinding shader(statistics_.Id());
         ScopedTextureBinding host(0, frame.host);
@@ -86,7 +86,7 @@ void SkinModel::Update(const BeautyFrame& frame, FaceSlotTargets& targets, const
     const int32_t n = targets.framesSinceUpdate;
     const float rate = n >= 1 ? 1.f - std::pow(0.88f, float(n)) : 0.12f;
     const RenderTarget& target = targets.skinModel[targets.modelCurrent ^ 1];
-    BeginBeautyPass(target, kSkinModelTexels, frame.facesToDraw);
+    BeginPass(target, kSkinModelTexels, frame.facesToDraw);
     {
         ScopedShaderBinding shader(update_.Id());
         ScopedTextureBinding faceTable(0, frame.faces.faceTable);

@@ -1,9 +1,9 @@
 #include "beauty/smoothing_filters.h"
 
-#include "beauty/beauty_pass.h"
 #include "beauty/shader_sources.h"
-#include "ffgl/scoped_bindings.h"
 #include "glsl_sources.h"
+#include "gpu/pass.h"
+#include "gpu/scoped_bindings.h"
 
 namespace {
 constexpr float kStatisticsDown = float(kTileRes / kFilterRes);
@@ -32,7 +32,7 @@ void SmoothingFilters::GuidedFilter(const BeautyFrame& frame, FaceSlotTargets& t
                                     const RegionMaskTextures& masks, const ScreenQuad& quad) const {
     const RenderTarget& workA = targets.filterWork[0];
     const RenderTarget& workB = targets.filterWork[1];
-    BeginBeautyPass(workA, kFilterRes, kFilterRes * frame.facesToDraw);
+    BeginPass(workA, kFilterRes, kFilterRes * frame.facesToDraw);
     {
         ScopedShaderBinding shader(statistics_.Id());
         ScopedTextureBinding faceTable(0, frame.faces.faceTable);
@@ -62,7 +62,7 @@ void SmoothingFilters::Blur(const BeautyFrame& frame, const FaceSlotTargets& tar
                             const RenderTarget& destination, float dirX, float dirY, int mode,
                             const ScreenQuad& quad) const {
     const RenderTarget& history = targets.CoefficientsCurrent();
-    BeginBeautyPass(destination, kFilterRes, kFilterRes * frame.facesToDraw);
+    BeginPass(destination, kFilterRes, kFilterRes * frame.facesToDraw);
     ScopedShaderBinding shader(blur_.Id());
     ScopedTextureBinding faceTable(0, frame.faces.faceTable);
     ScopedTextureBinding src0(1, source.Texture(0));
@@ -93,7 +93,7 @@ void SmoothingFilters::Reference(const BeautyFrame& frame, const FaceSlotTargets
                                  const RegionMaskTextures& masks, const ScreenQuad& quad) const {
     const RenderTarget& refA = targets.reference[0];
     const RenderTarget& refB = targets.reference[1];
-    BeginBeautyPass(refA, kReferenceRes, kReferenceRes * frame.facesToDraw);
+    BeginPass(refA, kReferenceRes, kReferenceRes * frame.facesToDraw);
     {
         ScopedShaderBinding shader(referenceSums_.Id());
         ScopedTextureBinding faceTable(0, frame.faces.faceTable);
@@ -110,7 +110,7 @@ void SmoothingFilters::Reference(const BeautyFrame& frame, const FaceSlotTargets
     }
     const RenderTarget* runs[2][2] = {{&refA, &refB}, {&refB, &refA}};
     for (int run = 0; run < 2; ++run) {
-        BeginBeautyPass(*runs[run][1], kReferenceRes, kReferenceRes * frame.facesToDraw);
+        BeginPass(*runs[run][1], kReferenceRes, kReferenceRes * frame.facesToDraw);
         ScopedShaderBinding shader(referenceBlur_.Id());
         ScopedTextureBinding faceTable(0, frame.faces.faceTable);
         ScopedTextureBinding src(1, runs[run][0]->Texture(0));

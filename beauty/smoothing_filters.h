@@ -5,7 +5,7 @@
 #include "beauty/beauty_frame.h"
 #include "beauty/face_slot_targets.h"
 #include "beauty/region_masks.h"
-#include "ffgl/screen_quad.h"
+#include "gpu/screen_quad.h"
 #include "gpu/shader_program.h"
 
 class SmoothingFilters {

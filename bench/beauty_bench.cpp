@@ -13,11 +13,12 @@
 
 #include "beauty/beauty_renderer.h"
 #include "beauty/output_pass.h"
-#include "ffgl/gl_loader.h"
 #include "glsl_sources.h"
 #include "gpu/gl.h"
 #include "gpu/pass_counter.h"
 #include "host/headless_context.h"
+#include "platform/gl_loader.h"
+#include "plugin/settings_derivation.h"
 #include "tests/support/beauty_harness.h"
 
 namespace {

@@ -28,7 +28,6 @@
 #include "body/body_skin.h"
 #include "body/body_skin_source.h"
 #include "face/face_tracker.h"
-#include "ffgl/gl_loader.h"
 #include "glsl_sources.h"
 #include "gpu/gl.h"
 #include "gpu/pass_counter.h"
@@ -40,7 +39,9 @@
 #include "host/plugin_client.h"
 #include "net/gpu_net.h"
 #include "net/model_data.h"
+#include "platform/gl_loader.h"
 #include "plugin/param_table.h"
+#include "plugin/settings_derivation.h"
 #include "tests/support/effect_instance.h"
 
 namespace {

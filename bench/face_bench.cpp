@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "face/face_tracker.h"
-#include "ffgl/gl_loader.h"
 #include "gpu/gl.h"
 #include "gpu/pass_counter.h"
 #include "host/frame_io.h"
 #include "host/headless_context.h"
 #include "host/picture.h"
 #include "host/picture_file.h"
+#include "platform/gl_loader.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "ffgl/gl_loader.h"
 #include "gpu/gl.h"
 #include "gpu/pass_counter.h"
 #include "host/headless_context.h"
 #include "net/gpu_net.h"
 #include "net/model_data.h"
+#include "platform/gl_loader.h"
 #include "tests/support/tflite_reference.h"
 #include "tools/network_tables.h"
 

@@ -1,8 +1,8 @@
 #include "body/body_skin.h"
 
-#include "body/body_pass.h"
 #include "body/body_skin_source.h"
-#include "ffgl/scoped_bindings.h"
+#include "gpu/gl.h"
+#include "gpu/pass.h"
 #include "glsl_sources.h"
 #include "net/model_data.h"
 
@@ -133,16 +133,11 @@ void BodySkin::RunFrame(const BodyFrame& frame) {
 // Starts a network run: the view of this frame's picture into the net's input.
 void BodySkin::ViewPass(const BodyFrame& frame) {
     counters_.viewPasses += 1;
-    BeginBodyPass(net_.Input());
-    ScopedShaderBinding shader(viewProgram_.Id());
-    ScopedTextureBinding host(0, frame.host);
-    ScopedTextureBinding box(1, frame.box);
-    glUniform1i(viewProgram_.UniformLocation("Host"), 0);
-    glUniform2f(viewProgram_.UniformLocation("MaxUV"), frame.maxUV[0], frame.maxUV[1]);
-    glUniform2f(viewProgram_.UniformLocation("ImgSize"), frame.imgSize[0], frame.imgSize[1]);
-    glUniform1i(viewProgram_.UniformLocation("Box"), 1);
-    glUniform1i(viewProgram_.UniformLocation("HeadWay"), ((frame.headWay % 4) + 4) % 4);
-    quad_.Draw();
+    Pass pass(viewProgram_, {{"Host", frame.host}, {"Box", frame.box}});
+    pass.Vec2("MaxUV", frame.maxUV[0], frame.maxUV[1]);
+    pass.Vec2("ImgSize", frame.imgSize[0], frame.imgSize[1]);
+    pass.Int("HeadWay", ((frame.headWay % 4) + 4) % 4);
+    pass.Draw(net_.Input(), kViewWidth, kViewHeight, quad_);
 }
 
 // One eighth of the network: layers n*phase/8 .. n*(phase+1)/8 - 1.
@@ -155,63 +150,41 @@ void BodySkin::NetSlice() {
 }
 
 void BodySkin::MaskPass(const BodyFrame& frame) {
-    const RenderTarget& target = masks_[1 - cur_];
-    BeginBodyPass(target);
     {
-        ScopedShaderBinding shader(maskProgram_.Id());
-        ScopedTextureBinding host(0, frame.host);
-        ScopedTextureBinding box(1, frame.box);
-        ScopedTextureBinding seg(2, net_.Output(net_.LayerCount() - 1).Texture(0));
-        ScopedTextureBinding prev(3, masks_[cur_].Texture(0));
-        ScopedTextureBinding face(4, frame.faceTable);
-        ScopedTextureBinding skin(5, frame.skinTable != 0 ? frame.skinTable : noSkinModel_.Texture(0));
-        ScopedTextureBinding dup(6, frame.repeat);
-        glUniform1i(maskProgram_.UniformLocation("Host"), 0);
-        glUniform2f(maskProgram_.UniformLocation("MaxUV"), frame.maxUV[0], frame.maxUV[1]);
-        glUniform2f(maskProgram_.UniformLocation("ImgSize"), frame.imgSize[0], frame.imgSize[1]);
-        glUniform1i(maskProgram_.UniformLocation("Box"), 1);
-        glUniform1i(maskProgram_.UniformLocation("Seg"), 2);
-        glUniform1i(maskProgram_.UniformLocation("Prev"), 3);
-        glUniform1i(maskProgram_.UniformLocation("FaceT"), 4);
-        glUniform1i(maskProgram_.UniformLocation("SkinT"), 5);
-        glUniform1i(maskProgram_.UniformLocation("Dup"), 6);
-        glUniform1i(maskProgram_.UniformLocation("HeadWay"), ((frame.headWay % 4) + 4) % 4);
-        glUniform1i(maskProgram_.UniformLocation("PrevOk"), maskValid_ ? 1 : 0);
-        glUniform1i(maskProgram_.UniformLocation("Faces"), frame.faces);
-        glUniform1i(maskProgram_.UniformLocation("B"), frame.faces);
-        glUniform1f(maskProgram_.UniformLocation("Fps"), frame.fps);
-        glUniform1f(maskProgram_.UniformLocation("NewGen"), generation_ < 0 ? -1.f : float(generation_ % 1024));
-        quad_.Draw();
+        Pass pass(maskProgram_, {{"Host", frame.host},
+                                 {"Box", frame.box},
+                                 {"Seg", net_.Output(net_.LayerCount() - 1).Texture(0)},
+                                 {"Prev", masks_[cur_].Texture(0)},
+                                 {"FaceT", frame.faceTable},
+                                 {"SkinT", frame.skinTable != 0 ? frame.skinTable : noSkinModel_.Texture(0)},
+                                 {"Dup", frame.repeat}});
+        pass.Vec2("MaxUV", frame.maxUV[0], frame.maxUV[1]);
+        pass.Vec2("ImgSize", frame.imgSize[0], frame.imgSize[1]);
+        pass.Int("HeadWay", ((frame.headWay % 4) + 4) % 4);
+        pass.Int("PrevOk", maskValid_ ? 1 : 0);
+        pass.Int("Faces", frame.faces);
+        pass.Int("B", frame.faces);
+        pass.Float("Fps", frame.fps);
+        pass.Float("NewGen", generation_ < 0 ? -1.f : float(generation_ % 1024));
+        pass.Draw(masks_[1 - cur_], kViewWidth, kMaskRows, quad_);
     }
     maskValid_ = true;
     cur_ = 1 - cur_;
 }
 
 void BodySkin::StatisticsPass(const BodyFrame& frame) {
-    BeginBodyPass(statistics_);
-    ScopedShaderBinding shader(statisticsProgram_.Id());
-    ScopedTextureBinding host(0, frame.host);
-    ScopedTextureBinding mask(1, MaskTexture());
-    glUniform1i(statisticsProgram_.UniformLocation("Host"), 0);
-    glUniform2f(statisticsProgram_.UniformLocation("MaxUV"), frame.maxUV[0], frame.maxUV[1]);
-    glUniform2f(statisticsProgram_.UniformLocation("ImgSize"), frame.imgSize[0], frame.imgSize[1]);
-    glUniform1i(statisticsProgram_.UniformLocation("BodyM"), 1);
-    quad_.Draw();
+    Pass pass(statisticsProgram_, {{"Host", frame.host}, {"BodyM", MaskTexture()}});
+    pass.Vec2("MaxUV", frame.maxUV[0], frame.maxUV[1]);
+    pass.Vec2("ImgSize", frame.imgSize[0], frame.imgSize[1]);
+    pass.Draw(statistics_, kGridWidth, kGridHeight, quad_);
 }
 
 void BodySkin::BlurPass(const RenderTarget& source, const RenderTarget& target, float dirX, float dirY,
                         int32_t mode, const BodyFrame& frame) {
-    BeginBodyPass(target);
-    ScopedShaderBinding shader(blurProgram_.Id());
-    ScopedTextureBinding mask(0, MaskTexture());
-    ScopedTextureBinding src0(1, source.Texture(0));
-    ScopedTextureBinding src1(2, source.Texture(1));
-    glUniform1i(blurProgram_.UniformLocation("BodyM"), 0);
-    glUniform1i(blurProgram_.UniformLocation("Src0"), 1);
-    glUniform1i(blurProgram_.UniformLocation("Src1"), 2);
-    glUniform2f(blurProgram_.UniformLocation("Dir"), dirX, dirY);
-    glUniform1f(blurProgram_.UniformLocation("Sigma"), frame.sigma);
-    glUniform1i(blurProgram_.UniformLocation("Mode"), mode);
-    glUniform1f(blurProgram_.UniformLocation("Eps"), frame.eps);
-    quad_.Draw();
+    Pass pass(blurProgram_, {{"BodyM", MaskTexture()}, {"Src0", source.Texture(0)}, {"Src1", source.Texture(1)}});
+    pass.Vec2("Dir", dirX, dirY);
+    pass.Float("Sigma", frame.sigma);
+    pass.Int("Mode", mode);
+    pass.Float("Eps", frame.eps);
+    pass.Draw(target, kGridWidth, kGridHeight, quad_);
 }

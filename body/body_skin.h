@@ -6,7 +6,7 @@
 #include <string>
 
 #include "body/body_frame.h"
-#include "ffgl/screen_quad.h"
+#include "gpu/screen_quad.h"
 #include "gpu/render_target.h"
 #include "gpu/shader_program.h"
 #include "net/gpu_net.h"

@@ -3,7 +3,8 @@
 
 # Every .glsl file under the given folders becomes glsl::<folder>_<name>
 # (for example beauty/output_pass.glsl -> glsl::beauty_output_pass), declared in
-# the generated header "glsl_sources.h".
+# the generated header "glsl_sources.h"; VELVORA_GLSL_<folder> lists one
+# folder's generated sources.
 function(velvora_embed_glsl out_sources)
   set(outs "")
   set(decls "// Generated: every shader source of the project, by folder and file name.\n#pragma once\nnamespace glsl {\n")
@@ -20,12 +21,17 @@ function(velvora_embed_glsl out_sources)
         DEPENDS "${f}" "${CMAKE_SOURCE_DIR}/cmake/embed_glsl.cmake"
         COMMENT "Embedding ${rel}" VERBATIM)
       list(APPEND outs "${out}")
+      list(APPEND layer_outs_${dir} "${out}")
       string(APPEND decls "extern const char ${sym}[];\n")
     endforeach()
   endforeach()
   string(APPEND decls "}\n")
   file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/embedded/glsl_sources.h" CONTENT "${decls}")
   set(${out_sources} ${outs} PARENT_SCOPE)
+  # Each folder's own sources too, for the library of that folder.
+  foreach(dir ${ARGN})
+    set(VELVORA_GLSL_${dir} ${layer_outs_${dir}} PARENT_SCOPE)
+  endforeach()
 endfunction()
 
 # Every data/*.bin file becomes the byte range vlv_data_<name> .. vlv_data_<name>_end,

@@ -1,6 +1,7 @@
 // The fenced read-backs of the face AI: the 656-byte face record after every
 // face frame and the 16-byte probe score. Both are polled with a zero timeout
 // and consumed a frame or more after they were issued.
+#include <cstddef>
 #include <cstring>
 
 #include "face/face_tracker.h"

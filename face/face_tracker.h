@@ -12,8 +12,8 @@
 #include "face/head_pose.h"
 #include "face/landmark_tracking.h"
 #include "face/picture_change.h"
-#include "ffgl/screen_quad.h"
 #include "gpu/render_target.h"
+#include "gpu/screen_quad.h"
 #include "gpu/shader_program.h"
 #include "net/gpu_net.h"
 

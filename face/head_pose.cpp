@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "face/row_pass.h"
-#include "ffgl/scoped_bindings.h"
 #include "glsl_sources.h"
 #include "gpu/gl.h"
 
@@ -40,22 +39,20 @@ bool HeadPose::Fit(const FaceFrame& frame) const {
     if (!Ready() || frame.tables == nullptr || frame.quad == nullptr || !frame.tables->Exists()) return false;
     const FaceTables& tables = *frame.tables;
     const CanonicalFace& canon = frame.canonical != nullptr ? *frame.canonical : CanonicalFace::Get();
-    ScopedShaderBinding shader(fit_.Id());
-    BindSamplers(fit_, {{"Host", frame.host},
-                        {"MeshLm", frame.meshLm},
-                        {"MeshFlag", frame.meshFlag},
-                        {"Track", tables.track.Texture()},
-                        {"Canon", frame.canon},
-                        {"LmPrev", tables.LandmarksPrevious().Texture(LmAttachment::kLm)},
-                        {"FacePrev", tables.FacePrevious().Texture()}});
+    Pass pass(fit_, {{"Host", frame.host},
+                     {"MeshLm", frame.meshLm},
+                     {"MeshFlag", frame.meshFlag},
+                     {"Track", tables.track.Texture()},
+                     {"Canon", frame.canon},
+                     {"LmPrev", tables.LandmarksPrevious().Texture(LmAttachment::kLm)},
+                     {"FacePrev", tables.FacePrevious().Texture()}});
     glUniform2f(fit_.UniformLocation("MaxUV"), frame.maxUV[0], frame.maxUV[1]);
     glUniform2f(fit_.UniformLocation("ImgSize"), frame.imgSize[0], frame.imgSize[1]);
     glUniform1iv(fit_.UniformLocation("Stable"), kStablePointCount, kStablePoints);
     glUniform3f(fit_.UniformLocation("CanonMean"), canon.mean.x, canon.mean.y, canon.mean.z);
     glUniform1f(fit_.UniformLocation("CanonVar"), canon.variance);
     glUniform1f(fit_.UniformLocation("PresenceThr"), frame.presenceThr);
-    DrawRowPass(tables.poseRaw, PoseRawCol::kWidth, frame.rows, *frame.quad);
-    UnbindTextureUnits(7);
+    DrawRowPass(pass, tables.poseRaw, PoseRawCol::kWidth, frame.rows, *frame.quad);
     return true;
 }
 
@@ -64,14 +61,13 @@ bool HeadPose::Filter(const FaceFrame& frame) const {
     const FaceTables& tables = *frame.tables;
     const CanonicalFace& canon = frame.canonical != nullptr ? *frame.canonical : CanonicalFace::Get();
     const PoseFilterGains gains = PoseFilterGainsFor(frame.fps, frame.smoothing);
-    ScopedShaderBinding shader(filter_.Id());
-    BindSamplers(filter_, {{"Host", frame.host},
-                           {"MeshLm", frame.meshLm},
-                           {"MeshFlag", frame.meshFlag},
-                           {"Track", tables.track.Texture()},
-                           {"PoseRaw", tables.poseRaw.Texture(0)},
-                           {"Prev", tables.PosePrevious().Texture()},
-                           {"Dup", frame.dup}});
+    Pass pass(filter_, {{"Host", frame.host},
+                        {"MeshLm", frame.meshLm},
+                        {"MeshFlag", frame.meshFlag},
+                        {"Track", tables.track.Texture()},
+                        {"PoseRaw", tables.poseRaw.Texture(0)},
+                        {"Prev", tables.PosePrevious().Texture()},
+                        {"Dup", frame.dup}});
     glUniform2f(filter_.UniformLocation("MaxUV"), frame.maxUV[0], frame.maxUV[1]);
     glUniform2f(filter_.UniformLocation("ImgSize"), frame.imgSize[0], frame.imgSize[1]);
     glUniform1i(filter_.UniformLocation("Hold"), frame.hold ? 1 : 0);
@@ -81,7 +77,6 @@ bool HeadPose::Filter(const FaceFrame& frame) const {
     glUniform1f(filter_.UniformLocation("Adapt"), gains.adapt);
     glUniform1f(filter_.UniformLocation("Damp"), gains.damp);
     glUniform1f(filter_.UniformLocation("CanonEye"), canon.eyeDistance);
-    DrawRowPass(tables.PoseCurrent(), PoseCol::kWidth, frame.rows, *frame.quad);
-    UnbindTextureUnits(7);
+    DrawRowPass(pass, tables.PoseCurrent(), PoseCol::kWidth, frame.rows, *frame.quad);
     return true;
 }

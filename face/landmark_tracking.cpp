@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "face/row_pass.h"
-#include "ffgl/scoped_bindings.h"
 #include "glsl_sources.h"
 #include "gpu/gl.h"
 
@@ -29,18 +28,17 @@ bool LandmarkTracking::Landmarks(const FaceFrame& frame) const {
     if (!Ready() || frame.tables == nullptr || frame.quad == nullptr || !frame.tables->Exists()) return false;
     const FaceTables& tables = *frame.tables;
     const RenderTarget& previous = tables.LandmarksPrevious();
-    ScopedShaderBinding shader(landmarks_.Id());
-    BindSamplers(landmarks_, {{"Host", frame.host},
-                              {"MeshLm", frame.meshLm},
-                              {"MeshFlag", frame.meshFlag},
-                              {"Track", tables.track.Texture()},
-                              {"Speed", tables.poseRaw.Texture(PoseRawCol::kSpeedAttachment)},
-                              {"PoseRaw", tables.poseRaw.Texture(0)},
-                              {"PoseF", tables.PoseCurrent().Texture()},
-                              {"LmPrev", previous.Texture(LmAttachment::kLm)},
-                              {"LmDPrev", previous.Texture(LmAttachment::kLmD)},
-                              {"LmCPrev", previous.Texture(LmAttachment::kLmC)},
-                              {"Dup", frame.dup}});
+    Pass pass(landmarks_, {{"Host", frame.host},
+                           {"MeshLm", frame.meshLm},
+                           {"MeshFlag", frame.meshFlag},
+                           {"Track", tables.track.Texture()},
+                           {"Speed", tables.poseRaw.Texture(PoseRawCol::kSpeedAttachment)},
+                           {"PoseRaw", tables.poseRaw.Texture(0)},
+                           {"PoseF", tables.PoseCurrent().Texture()},
+                           {"LmPrev", previous.Texture(LmAttachment::kLm)},
+                           {"LmDPrev", previous.Texture(LmAttachment::kLmD)},
+                           {"LmCPrev", previous.Texture(LmAttachment::kLmC)},
+                           {"Dup", frame.dup}});
     glUniform2f(landmarks_.UniformLocation("MaxUV"), frame.maxUV[0], frame.maxUV[1]);
     glUniform2f(landmarks_.UniformLocation("ImgSize"), frame.imgSize[0], frame.imgSize[1]);
     glUniform1i(landmarks_.UniformLocation("Hold"), frame.hold ? 1 : 0);
@@ -48,8 +46,7 @@ bool LandmarkTracking::Landmarks(const FaceFrame& frame) const {
     glUniform1f(landmarks_.UniformLocation("PresenceThr"), frame.presenceThr);
     glUniform1f(landmarks_.UniformLocation("Fps"), frame.fps);
     glUniform1f(landmarks_.UniformLocation("Smoothing"), frame.smoothing);
-    DrawRowPass(tables.LandmarksCurrent(), kLandmarkCount, frame.rows, *frame.quad);
-    UnbindTextureUnits(11);
+    DrawRowPass(pass, tables.LandmarksCurrent(), kLandmarkCount, frame.rows, *frame.quad);
     return true;
 }
 
@@ -58,17 +55,16 @@ bool LandmarkTracking::FaceState(const FaceFrame& frame) const {
     const FaceTables& tables = *frame.tables;
     const CanonicalFace& canon = frame.canonical != nullptr ? *frame.canonical : CanonicalFace::Get();
     const RenderTarget& landmarks = tables.LandmarksCurrent();
-    ScopedShaderBinding shader(faceState_.Id());
-    BindSamplers(faceState_, {{"Host", frame.host},
-                              {"MeshLm", frame.meshLm},
-                              {"MeshFlag", frame.meshFlag},
-                              {"Track", tables.track.Texture()},
-                              {"Speed", tables.poseRaw.Texture(PoseRawCol::kSpeedAttachment)},
-                              {"Lm", landmarks.Texture(LmAttachment::kLm)},
-                              {"LmRaw", landmarks.Texture(LmAttachment::kLmRaw)},
-                              {"FacePrev", tables.FacePrevious().Texture()},
-                              {"Pose", tables.PoseCurrent().Texture()},
-                              {"Dup", frame.dup}});
+    Pass pass(faceState_, {{"Host", frame.host},
+                           {"MeshLm", frame.meshLm},
+                           {"MeshFlag", frame.meshFlag},
+                           {"Track", tables.track.Texture()},
+                           {"Speed", tables.poseRaw.Texture(PoseRawCol::kSpeedAttachment)},
+                           {"Lm", landmarks.Texture(LmAttachment::kLm)},
+                           {"LmRaw", landmarks.Texture(LmAttachment::kLmRaw)},
+                           {"FacePrev", tables.FacePrevious().Texture()},
+                           {"Pose", tables.PoseCurrent().Texture()},
+                           {"Dup", frame.dup}});
     glUniform2f(faceState_.UniformLocation("MaxUV"), frame.maxUV[0], frame.maxUV[1]);
     glUniform2f(faceState_.UniformLocation("ImgSize"), frame.imgSize[0], frame.imgSize[1]);
     glUniform1i(faceState_.UniformLocation("Hold"), frame.hold ? 1 : 0);
@@ -84,7 +80,6 @@ bool LandmarkTracking::FaceState(const FaceFrame& frame) const {
     glUniform1fv(faceState_.UniformLocation("SigCX"), kPatternPointCount, canon.patternX);
     glUniform1f(faceState_.UniformLocation("DeadBand"), frame.deadBand);
     glUniform1f(faceState_.UniformLocation("JumpThr"), frame.jumpThr);
-    DrawRowPass(tables.FaceCurrent(), FaceCol::kWidth, frame.rows, *frame.quad);
-    UnbindTextureUnits(10);
+    DrawRowPass(pass, tables.FaceCurrent(), FaceCol::kWidth, frame.rows, *frame.quad);
     return true;
 }

@@ -128,7 +128,7 @@ struct GetRangeStruct {
 
 struct StringBufferStruct {
     char* address;
-    FFUInt32 maxToWrite;  // characters, the terminating zero not included
+    FFUInt32 maxToWrite;  // bytes the plugin may write; a text that fills them has no terminator
 };
 
 struct GetStringStruct {

@@ -1,16 +1,18 @@
 // plugMain: the one entry point an FFGL host calls. Every argument a host can
 // get wrong (null pointers, unknown instances, indices out of range) answers
 // FF_FAIL or a neutral value; nothing here may crash the host.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
 #include <set>
 
-#include "ffgl/current_context.h"
 #include "ffgl/ffgl_abi.h"
-#include "ffgl/gl_loader.h"
 #include "ffgl/plugin_base.h"
 #include "ffgl/plugin_info.h"
+#include "platform/current_context.h"
+#include "platform/gl_loader.h"
+#include "plugin/plugin_identity.h"
 
 namespace {
 
@@ -43,7 +45,7 @@ FFMixed Pointer(const void* pointer) {
 FFMixed Float(float value) { return UInt(FloatToBits(value)); }
 
 CFFGLPlugin* Prototype() {
-    const CFFGLPluginInfo* info = RegisteredPluginInfo();
+    const CFFGLPluginInfo* info = &PluginIdentity();
     if (gPrototype == nullptr && info != nullptr) gPrototype = info->Create();
     return gPrototype;
 }
@@ -61,24 +63,30 @@ CFFGLPlugin* LiveInstance(FFInstanceID id) {
     return gInstances->count(plugin) != 0 ? plugin : nullptr;
 }
 
+// Hosts hand over maxToWrite bytes and expect FF_SUCCESS. At most that many
+// bytes are written: a text that fills the buffer gets no terminator (hosts
+// zero their buffers first), a shorter one gets its terminator inside it.
 FFMixed CopyString(const std::string& text, const GetStringStruct* request) {
     if (request == nullptr || request->stringBuffer.address == nullptr) return Fail();
-    const size_t count = std::min<size_t>(text.size(), request->stringBuffer.maxToWrite);
+    const size_t room = request->stringBuffer.maxToWrite;
+    const size_t count = std::min(text.size(), room);
     std::memcpy(request->stringBuffer.address, text.data(), count);
-    request->stringBuffer.address[count] = 0;
-    return UInt(static_cast<FFUInt32>(text.size()));
+    if (count < room) request->stringBuffer.address[count] = 0;
+    return UInt(FF_SUCCESS);
 }
 
 FFMixed InstantiateGL(const FFGLViewportStruct* viewport) {
-    const CFFGLPluginInfo* info = RegisteredPluginInfo();
+    const CFFGLPluginInfo* info = &PluginIdentity();
     if (viewport == nullptr || info == nullptr || CurrentGLContext() == nullptr) return Fail();
+    // Without every entry point no instance can draw; nothing is made.
+    if (!LoadGLOnce()) return Fail();
     CFFGLPlugin* plugin = info->Create();
     if (plugin == nullptr) return Fail();
     for (FFUInt32 i = 0; i < plugin->GetNumParams(); ++i) {
         const ParamInfo* param = plugin->GetParamInfo(i);
         if (param != nullptr && param->type != FF_TYPE_TEXT) plugin->SetFloatParameter(i, param->defaultValue);
     }
-    if (!LoadGLOnce() || plugin->InitGL(viewport) != FF_SUCCESS) {
+    if (plugin->InitGL(viewport) != FF_SUCCESS) {
         plugin->DeInitGL();
         delete plugin;
         return Fail();
@@ -142,7 +150,7 @@ const ParamElement* Element(FFUInt32 index, FFUInt32 element) {
 }
 
 FFMixed GlobalCall(FFUInt32 code, FFMixed input) {
-    const CFFGLPluginInfo* info = RegisteredPluginInfo();
+    const CFFGLPluginInfo* info = &PluginIdentity();
     switch (code) {
         case FF_GET_INFO:
             return info != nullptr ? Pointer(info->Info()) : Fail();

@@ -4,7 +4,6 @@
 #include <cstring>
 
 namespace {
-const CFFGLPluginInfo* gRegistered = nullptr;
 
 // Fixed-size identity fields: copied without a terminator inside the field.
 void CopyField(char* field, size_t size, const char* text) {
@@ -30,11 +29,5 @@ CFFGLPluginInfo::CFFGLPluginInfo(PluginFactory factory, const char* uniqueId, co
     extended_.FreeFrameExtendedDataBlock = nullptr;
     CopyField(shortName_, 16, name);
     shortName_[16] = 0;
-    gRegistered = this;
 }
 
-CFFGLPluginInfo::~CFFGLPluginInfo() {
-    if (gRegistered == this) gRegistered = nullptr;
-}
-
-const CFFGLPluginInfo* RegisteredPluginInfo() { return gRegistered; }

@@ -1,5 +1,6 @@
 // The plugin information a host reads before it creates any instance. The
-// library registers exactly one record from a static initialiser.
+// effect defines exactly one record, made during static initialisation, and
+// the dispatcher asks it for that record.
 #pragma once
 #include "ffgl/ffgl_abi.h"
 
@@ -11,7 +12,6 @@ public:
     CFFGLPluginInfo(PluginFactory factory, const char* uniqueId, const char* name, FFUInt32 apiMajor,
                     FFUInt32 apiMinor, FFUInt32 pluginMajor, FFUInt32 pluginMinor, FFUInt32 type,
                     const char* description, const char* about);
-    ~CFFGLPluginInfo();
 
     const PluginInfoStruct* Info() const { return &info_; }
     const PluginExtendedInfoStruct* ExtendedInfo() const { return &extended_; }
@@ -24,6 +24,3 @@ private:
     PluginExtendedInfoStruct extended_;
     char shortName_[17];
 };
-
-// The registered record, or nullptr before registration / after unload.
-const CFFGLPluginInfo* RegisteredPluginInfo();

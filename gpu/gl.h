@@ -1,3 +1,3 @@
-// The one include for GL calls: GLEW's loaded core-profile entry points.
+// GL calls for the layers above platform: the entry points our loader fills.
 #pragma once
-#include <GL/glew.h>
+#include "platform/gl.h"

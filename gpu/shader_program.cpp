@@ -5,10 +5,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ffgl/current_context.h"
 #include "gpu/cache_lock.h"
 #include "gpu/gl.h"
-#include "plugin/host_log.h"
+#include "platform/current_context.h"
+#include "platform/log_sink.h"
 
 struct SharedProgram {
     uint32_t id = 0;
@@ -20,7 +20,6 @@ struct SharedProgram {
 
 namespace {
 
-constexpr size_t kMaxLogLine = 900;
 constexpr size_t kMaxAddressEntries = 512;
 
 std::unordered_map<std::string, SharedProgram*>& Cache() {
@@ -39,10 +38,10 @@ std::string ProgramKey(const std::string& vertexSource, const std::string& fragm
     return key;
 }
 
+// One line per failure; whoever installed the log sink adds its prefix and
+// bounds the line's length.
 void ReportFailure(const char* stage, const std::string& infoLog) {
-    std::string line = std::string("Velvora: ") + stage + " failed: " + infoLog;
-    if (line.size() > kMaxLogLine) line.resize(kMaxLogLine);
-    WriteLog(line.c_str());
+    WriteLog((std::string(stage) + " failed: " + infoLog).c_str());
 }
 
 std::string ShaderInfoLog(GLuint shader) {

@@ -4,9 +4,9 @@
 #include <string>
 #include <unordered_map>
 
-#include "ffgl/current_context.h"
 #include "gpu/cache_lock.h"
 #include "gpu/gl.h"
+#include "platform/current_context.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "host/effect_session.h"
 
-#include "ffgl/gl_loader.h"
+#include "platform/gl_loader.h"
 
 EffectSession::~EffectSession() {
     if (instance_ != nullptr) plugin_.Deinstantiate(instance_);

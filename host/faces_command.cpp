@@ -7,24 +7,24 @@
 // separate plugin library does not show to its host. So this command runs the
 // effect's own code linked into this program: it still drives it only through
 // plugMain (instantiate, parameters, time, process), exactly as `run` drives
-// Velvora.so, and after each frame reads the instance's tables directly with
-// synchronous GPU reads (fine for a diagnostic; the effect itself never reads
+// Velvora.so, and after each frame reads the instance's tables, named by the
+// effect's one diagnostic view (plugin/face_diagnostics.h), with synchronous
+// GPU reads (fine for a diagnostic; the effect itself never reads
 // synchronously).
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "face/face_tables.h"
-#include "face/face_tracker.h"
+#include "face/face_table_layout.h"
 #include "host/commands.h"
 #include "host/effect_session.h"
-#include "host/linked_effect.h"
 #include "host/param_settings.h"
 #include "host/picture_file.h"
 #include "host/plugin_client.h"
 #include "host/texture_readback.h"
 #include "host/video_pipe.h"
+#include "plugin/face_diagnostics.h"
 
 extern "C" FFMixed plugMain(FFUInt32 functionCode, FFMixed inputValue, FFInstanceID instanceID);
 extern "C" void SetLogCallback(FFLogFunction callback);
@@ -55,11 +55,11 @@ struct FaceTablesSnapshot {
     bool Listed(int slot) const { return Face(FaceCol::kState, slot)[0] > 0.5f || Face(FaceCol::kState, slot)[3] > 0.5f; }
 };
 
-FaceTablesSnapshot Snapshot(const FaceTracker& tracker) {
+FaceTablesSnapshot Snapshot(const FaceTableTextures& tables) {
     FaceTablesSnapshot s;
-    s.face = ReadTexture(tracker.FaceTexture(), FaceCol::kWidth, kFaceSlots);
-    s.pose = ReadTexture(tracker.PoseTexture(), PoseCol::kWidth, kFaceSlots);
-    s.landmarks = ReadTexture(tracker.LandmarkTexture(), kLandmarkCount, kFaceSlots);
+    s.face = ReadTexture(tables.face, FaceCol::kWidth, kFaceSlots);
+    s.pose = ReadTexture(tables.pose, PoseCol::kWidth, kFaceSlots);
+    s.landmarks = ReadTexture(tables.landmarks, kLandmarkCount, kFaceSlots);
     return s;
 }
 
@@ -138,7 +138,7 @@ bool ProcessFrame(EffectSession* session, const Picture& picture, double seconds
         return false;
     }
     if (!session->Process(seconds, error)) return false;
-    *snapshot = Snapshot(LinkedEffectTracker(session->Instance()));
+    *snapshot = Snapshot(InstanceFaceTables(session->Instance()));
     return true;
 }
 

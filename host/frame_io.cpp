@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "gpu/gl.h"
+#include "platform/gl.h"
 
 bool HostFrame::Create(int width, int height, int hardwareWidth, int hardwareHeight, int outputWidth,
                        int outputHeight) {

@@ -53,7 +53,7 @@ bool ResolveSetting(const PluginClient& plugin, const std::string& text, ParamSe
         *error = "unknown parameter '" + name + "' (velvora params lists them)";
         return false;
     }
-    const ParamInfo& param = plugin.Params()[static_cast<size_t>(index)];
+    const PluginParam& param = plugin.Params()[static_cast<size_t>(index)];
     setting->index = param.index;
     if (param.type == FF_TYPE_TEXT) {
         *error = "parameter '" + name + "' takes text, which velvora cannot set";

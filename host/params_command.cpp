@@ -41,7 +41,7 @@ int ParamsCommand(const CommandLine& line) {
 
     std::vector<std::vector<std::string>> rows = {
         {"index", "name", "display name", "group", "type", "range", "default", "options"}};
-    for (const ParamInfo& param : plugin.Params()) {
+    for (const PluginParam& param : plugin.Params()) {
         std::string defaultText = Number(param.defaultValue);
         if (param.type == FF_TYPE_OPTION) {
             for (size_t e = 0; e < param.elementValues.size(); ++e)

@@ -158,23 +158,18 @@ FFUInt32 PluginClient::Capability(FFUInt32 capability) const {
     return Call(FF_GET_PLUGIN_CAPS, capability).UIntValue;
 }
 
-// Asks for a text through GetStringStruct; the answer is the text's full
-// length, so a buffer that was too small is grown once and asked again.
+// Asks for a text through GetStringStruct, as hosts built on the FFGL SDK do:
+// the plugin answers FF_SUCCESS and writes at most maxToWrite bytes without
+// promising a terminator, so the buffer is zeroed first and keeps one byte
+// beyond maxToWrite for the terminator. Longer texts arrive cut.
 std::string PluginClient::ReadString(FFUInt32 code, FFUInt32 index) const {
-    std::vector<char> buffer(64, '\0');
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        std::fill(buffer.begin(), buffer.end(), '\0');
-        GetStringStruct request{};
-        request.parameterNumber = index;
-        request.stringBuffer.address = buffer.data();
-        request.stringBuffer.maxToWrite = static_cast<FFUInt32>(buffer.size() - 1);
-        FFUInt32 length = Call(code, &request).UIntValue;
-        if (length == FF_FAIL) return std::string();
-        if (length <= request.stringBuffer.maxToWrite) return std::string(buffer.data(), strnlen(buffer.data(), length));
-        if (length > 65536) return std::string();
-        buffer.resize(static_cast<size_t>(length) + 1);
-    }
-    return std::string();
+    std::vector<char> buffer(kStringBufferSize + 1, '\0');
+    GetStringStruct request{};
+    request.parameterNumber = index;
+    request.stringBuffer.address = buffer.data();
+    request.stringBuffer.maxToWrite = kStringBufferSize;
+    if (Call(code, &request).UIntValue != FF_SUCCESS) return std::string();
+    return std::string(buffer.data(), strnlen(buffer.data(), kStringBufferSize));
 }
 
 bool PluginClient::ReadParams() {
@@ -182,7 +177,7 @@ bool PluginClient::ReadParams() {
     FFUInt32 count = Call(FF_GET_NUM_PARAMETERS, FFUInt32{0}).UIntValue;
     if (count == FF_FAIL || count > 4096) return false;
     for (FFUInt32 i = 0; i < count; ++i) {
-        ParamInfo param;
+        PluginParam param;
         param.index = i;
         FFMixed name = Call(FF_GET_PARAMETER_NAME, i);
         if (!IsPointerAnswer(name)) return false;
@@ -219,9 +214,9 @@ bool PluginClient::ReadParams() {
 }
 
 int PluginClient::FindParam(const std::string& name) const {
-    for (const ParamInfo& param : params_)
+    for (const PluginParam& param : params_)
         if (param.name == name) return static_cast<int>(param.index);
-    for (const ParamInfo& param : params_)
+    for (const PluginParam& param : params_)
         if (param.displayName == name) return static_cast<int>(param.index);
     return -1;
 }

@@ -8,7 +8,7 @@
 #include "ffgl/ffgl_abi.h"
 
 // One parameter as the host reads it from the plugin.
-struct ParamInfo {
+struct PluginParam {
     FFUInt32 index = 0;
     std::string name;
     std::string displayName;  // empty when the plugin gives none: hosts show the name
@@ -43,7 +43,7 @@ public:
     std::string UniqueId() const;
     const PluginExtendedInfoStruct& ExtendedInfo() const { return extendedInfo_; }
     FFUInt32 Capability(FFUInt32 capability) const;
-    const std::vector<ParamInfo>& Params() const { return params_; }
+    const std::vector<PluginParam>& Params() const { return params_; }
     // Index of the parameter with this name (or display name), -1 if none.
     int FindParam(const std::string& name) const;
 
@@ -75,11 +75,14 @@ private:
     std::string ReadString(FFUInt32 code, FFUInt32 index) const;
     void Fail(const std::string& message);
 
+    // Room a host offers for a group or display name.
+    static constexpr FFUInt32 kStringBufferSize = 256;
+
     void* library_ = nullptr;
     FFMainFunction main_ = nullptr;
     bool initialised_ = false;
     PluginInfoStruct info_{};
     PluginExtendedInfoStruct extendedInfo_{};
-    std::vector<ParamInfo> params_;
+    std::vector<PluginParam> params_;
     std::string error_;
 };

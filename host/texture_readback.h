@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "gpu/gl.h"
+#include "platform/gl.h"
 
 // Reads width x height texels of a framebuffer-attachable 2D texture, rows
 // bottom-up as GL stores them, into rgba (width * height * 4 floats). A texture

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "ffgl/scoped_bindings.h"
 #include "glsl_sources.h"
 #include "gpu/gl.h"
-#include "gpu/pass_counter.h"
+#include "gpu/pass.h"
 #include "gpu/shared_texture_cache.h"
 #include "net/weight_atlas.h"
 
@@ -150,21 +149,9 @@ void GpuNet::Run(int32_t rows, int32_t first, int32_t last) {
 void GpuNet::DrawPass(Kernel kernel, const LayerRecord& layer, const uint32_t* units, int unitCount,
                       const RenderTarget& target, int32_t rows) const {
     const ShaderProgram& program = programs_[kernel];
-    ScopedShaderBinding shaderBinding(program.Id());
-    for (int unit = 0; unit < unitCount; ++unit) {
-        glActiveTexture(GL_TEXTURE0 + unit);
-        glBindTexture(GL_TEXTURE_2D, units[unit]);
-    }
-    glActiveTexture(GL_TEXTURE0);
+    Pass pass(program, units, unitCount);
     SetLayerUniforms(program, layer);
-    PassCounter += 1;
-    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
-    const int32_t height = rows * layer.OutH;
-    glViewport(0, 0, target.width, height >= 0 ? height : target.height);
-    const GLfloat zero[4] = {0.f, 0.f, 0.f, 0.f};
-    glClearBufferfv(GL_COLOR, 0, zero);
-    quad_.Draw();
-    UnbindTextureUnits(unitCount);
+    pass.Draw(target, target.width, rows * layer.OutH, quad_);
 }
 
 void GpuNet::SetLayerUniforms(const ShaderProgram& program, const LayerRecord& layer) const {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "ffgl/screen_quad.h"
 #include "gpu/render_target.h"
+#include "gpu/screen_quad.h"
 #include "gpu/shader_program.h"
 #include "net/layer_record.h"
 

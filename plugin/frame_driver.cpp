@@ -7,6 +7,7 @@
 #include "gpu/render_target.h"
 #include "plugin/frame_gl_state.h"
 #include "plugin/frame_input.h"
+#include "plugin/settings_derivation.h"
 #include "plugin/velvora.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include "beauty/shader_sources.h"
 #include "body/body_skin_source.h"
-#include "ffgl/current_context.h"
 #include "glsl_sources.h"
 #include "gpu/gl.h"
+#include "platform/current_context.h"
 #include "plugin/host_log.h"
 #include "plugin/instance_registry.h"
 #include "plugin/velvora.h"
@@ -47,7 +47,7 @@ FFResult Velvora::InitGL(const FFGLViewportStruct*) {
     char line[512];
     std::snprintf(line, sizeof(line), "Velvora 2.0.4: %s on %s (OpenGL %s)", ok ? "ready" : "FAILED to start",
                   GLText(GL_RENDERER), GLText(GL_VERSION));
-    WriteLog(line);
+    WriteHostLog(line);
 
     if (!ok) {
         DeInitGL();

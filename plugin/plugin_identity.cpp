@@ -1,6 +1,7 @@
 // What the host learns before it creates an instance, and the two exported
 // entry points' plugin side.
-#include "ffgl/plugin_info.h"
+#include "plugin/plugin_identity.h"
+
 #include "plugin/host_log.h"
 #include "plugin/velvora.h"
 
@@ -14,6 +15,8 @@ const CFFGLPluginInfo gPluginInfo(
     "Velvora by the Velvora team. Face models: MediaPipe (Apache-2.0)");
 
 }  // namespace
+
+const CFFGLPluginInfo& PluginIdentity() { return gPluginInfo; }
 
 extern "C" __attribute__((visibility("default"))) void SetLogCallback(FFLogFunction callback) {
     SetHostLog(callback);

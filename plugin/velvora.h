@@ -8,7 +8,7 @@
 #include "body/body_skin.h"
 #include "face/face_tracker.h"
 #include "ffgl/plugin_base.h"
-#include "ffgl/screen_quad.h"
+#include "gpu/screen_quad.h"
 #include "plugin/frame_clock.h"
 #include "plugin/param_table.h"
 

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   build-essential cmake pkg-config
-  libglew-dev libegl1-mesa-dev libgl1-mesa-dri libgl-dev
+  libegl1-mesa-dev libgl1-mesa-dri libgl-dev
   libpng-dev libjpeg-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev ffmpeg
   libgtest-dev libbenchmark-dev

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "beauty/shader_sources.h"
-#include "ffgl/screen_quad.h"
 #include "gpu/gl.h"
 #include "gpu/render_target.h"
+#include "gpu/screen_quad.h"
 #include "gpu/shader_program.h"
 #include "tests/support/gl_test.h"
 

@@ -5,8 +5,8 @@
 #include "face/detector_tiles.h"
 #include "face/face_frame.h"
 #include "face/face_pass.h"
-#include "ffgl/screen_quad.h"
 #include "glsl_sources.h"
+#include "gpu/screen_quad.h"
 #include "tests/face/face_fixture.h"
 
 TEST(DetectorTiles, CountsAndRoundsFollowThePictureShape) {

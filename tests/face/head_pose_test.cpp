@@ -5,10 +5,10 @@
 #include <random>
 
 #include "face/canonical_face.h"
-#include "ffgl/scoped_bindings.h"
 #include "glsl_sources.h"
 #include "gpu/gl.h"
 #include "gpu/render_target.h"
+#include "gpu/scoped_bindings.h"
 #include "gpu/shader_program.h"
 #include "tests/support/face_table_fixture.h"
 

@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "ffgl/gl_loader.h"
 #include "gpu/gl.h"
 #include "host/frame_io.h"
 #include "host/headless_context.h"
 #include "host/plugin_client.h"
+#include "platform/gl_loader.h"
 
 namespace {
 

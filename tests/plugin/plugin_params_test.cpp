@@ -1,6 +1,8 @@
 // The parameter table and parameter calls exactly as a host sees them through
 // plugMain of the built plugin.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -88,11 +90,11 @@ TEST_F(PluginParams, HostReadsTheWholeTable) {
     EXPECT_EQ(plugin_.Capability(FF_CAP_MAXIMUM_INPUT_FRAMES), 1u);
     EXPECT_EQ(plugin_.Capability(FF_CAP_PROCESS_OPENGL), FF_SUPPORTED);
 
-    const std::vector<ParamInfo>& params = plugin_.Params();
+    const std::vector<PluginParam>& params = plugin_.Params();
     ASSERT_EQ(params.size(), std::size(kExpected));
     for (FFUInt32 i = 0; i < params.size(); ++i) {
         const ExpectedParam& want = kExpected[i];
-        const ParamInfo& got = params[i];
+        const PluginParam& got = params[i];
         SCOPED_TRACE("parameter " + std::to_string(i) + " " + want.name);
         EXPECT_EQ(got.name, want.name);
         EXPECT_EQ(got.displayName, want.displayName);
@@ -197,7 +199,7 @@ TEST_F(PluginParams, IndexPastTheTableIsRefused) {
 TEST_F(PluginParams, NoTextParameters) {
     FFInstanceID instance = Instantiate(64, 64);
     ASSERT_NE(instance, nullptr);
-    for (const ParamInfo& param : plugin_.Params()) EXPECT_NE(param.type, FF_TYPE_TEXT) << param.name;
+    for (const PluginParam& param : plugin_.Params()) EXPECT_NE(param.type, FF_TYPE_TEXT) << param.name;
     // A host sending text to a parameter the plugin does not have is refused.
     char text[] = "hello";
     SetParameterStruct set{};
@@ -206,15 +208,57 @@ TEST_F(PluginParams, NoTextParameters) {
     EXPECT_EQ(plugin_.Call(FF_SET_PARAMETER, &set, instance).UIntValue, FF_FAIL);
 }
 
-TEST_F(PluginParams, ShortStringBufferGetsTheLengthAndAPrefix) {
-    // A host with a small buffer learns the full length and can ask again.
+// Group and display-name queries as a host built on the FFGL SDK makes them:
+// it tests the answer for FF_SUCCESS, zeroes its buffer, and lets the plugin
+// write maxToWrite bytes at most. Canary bytes follow the declared buffer.
+struct StringQuery {
+    FFUInt32 code;
+    const char* ExpectedParam::*text;
+};
+const StringQuery kStringQueries[] = {{FF_GET_PARAM_GROUP, &ExpectedParam::group},
+                                      {FF_GET_PARAM_DISPLAY_NAME, &ExpectedParam::displayName}};
+
+std::string QueryText(const PluginClient& plugin, FFUInt32 code, FFUInt32 index, FFUInt32 maxToWrite,
+                      FFUInt32* answer, bool* canariesKept) {
+    constexpr char kCanary = '\x5A';
+    std::vector<char> buffer(maxToWrite + 16, kCanary);
+    std::fill(buffer.begin(), buffer.begin() + maxToWrite, '\0');
+    GetStringStruct request{index, {buffer.data(), maxToWrite}};
+    *answer = plugin.Call(code, &request).UIntValue;
+    *canariesKept = std::all_of(buffer.begin() + maxToWrite, buffer.end(), [](char c) { return c == kCanary; });
+    return std::string(buffer.data(), strnlen(buffer.data(), maxToWrite));
+}
+
+TEST_F(PluginParams, StringQueriesFollowTheHostBuffer) {
+    for (const StringQuery& query : kStringQueries) {
+        for (FFUInt32 i = 0; i < std::size(kExpected); ++i) {
+            const std::string text = kExpected[i].*query.text;
+            const FFUInt32 length = static_cast<FFUInt32>(text.size());
+            SCOPED_TRACE("code " + std::to_string(query.code) + " parameter " + std::to_string(i) + " " + text);
+            // Roomy, exactly the text's length, one byte short, tiny, none.
+            for (FFUInt32 room : {length + 40, length, length - 1, 4u, 1u, 0u}) {
+                SCOPED_TRACE("maxToWrite " + std::to_string(room));
+                FFUInt32 answer = FF_FAIL;
+                bool canariesKept = false;
+                const std::string got = QueryText(plugin_, query.code, i, room, &answer, &canariesKept);
+                EXPECT_EQ(answer, FF_SUCCESS);
+                EXPECT_TRUE(canariesKept) << "written past maxToWrite";
+                EXPECT_EQ(got, text.substr(0, room));
+            }
+        }
+    }
+}
+
+TEST_F(PluginParams, InstanceDisplayNameQueryFollowsTheHostBuffer) {
+    FFInstanceID instance = Instantiate(32, 32);
+    ASSERT_NE(instance, nullptr);
     char text[8];
     std::fill(std::begin(text), std::end(text), 'x');
     GetStringStruct request{8, {text, 6}};
-    EXPECT_EQ(plugin_.Call(FF_GET_PARAM_DISPLAY_NAME, &request).UIntValue,
-              std::string("Remove Nasolabial Folds Strength").size());
+    EXPECT_EQ(plugin_.Call(FF_GET_PARAM_DISPLAY_NAME, &request, instance).UIntValue, FF_SUCCESS);
     EXPECT_EQ(std::string(text, 6), "Remove");
-    EXPECT_EQ(text[7], 'x');  // nothing written past the buffer the host declared
+    EXPECT_EQ(text[6], 'x');
+    EXPECT_EQ(text[7], 'x');
 }
 
 }  // namespace

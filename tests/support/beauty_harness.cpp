@@ -2,6 +2,7 @@
 
 #include "glsl_sources.h"
 #include "gpu/gl.h"
+#include "plugin/settings_derivation.h"
 
 bool BeautyHarness::Create(const FloatImage& picture, int slots) {
     for (uint32_t i = 0; i < kParamCount; ++i) params_[i] = kParamTable[i].defaultValue;

@@ -7,8 +7,8 @@
 
 #include "beauty/beauty_renderer.h"
 #include "beauty/output_pass.h"
-#include "ffgl/screen_quad.h"
 #include "gpu/render_target.h"
+#include "gpu/screen_quad.h"
 #include "plugin/param_table.h"
 #include "tests/support/beauty_faces.h"
 #include "tests/support/float_image.h"

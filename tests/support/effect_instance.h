@@ -2,8 +2,7 @@
 // is linked from the same objects as the test programs, and the handle its
 // plugMain gives out is the effect object in this process, so a test can read
 // the instance's face tables (GL textures on the context it shares with the
-// plugin). Kept apart from the plugin client: the effect's and the host's
-// headers both name a ParamInfo.
+// plugin).
 #pragma once
 
 class FaceTracker;

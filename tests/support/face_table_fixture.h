@@ -9,7 +9,7 @@
 
 #include "face/face_frame.h"
 #include "face/face_tables.h"
-#include "ffgl/screen_quad.h"
+#include "gpu/screen_quad.h"
 #include "tests/support/gl_test.h"
 
 // A similarity pose P = s * R * C + T (R row-major) in double precision.

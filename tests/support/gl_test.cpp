@@ -1,7 +1,7 @@
 #include "tests/support/gl_test.h"
 
-#include "ffgl/gl_loader.h"
 #include "host/texture_readback.h"
+#include "platform/gl_loader.h"
 
 void GlTest::SetUp() {
     ASSERT_TRUE(context_.Create(4, 1)) << context_.Error();

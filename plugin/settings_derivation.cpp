@@ -1,4 +1,4 @@
-#include "beauty/beauty_settings.h"
+#include "plugin/settings_derivation.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // Linux: a host renders through GLX or EGL. GLX is asked first; a thread with
 // no GLX context current may hold an EGL one.
-#include "ffgl/current_context.h"
+#include "platform/current_context.h"
 
 #include <EGL/egl.h>
 #include <GL/glx.h>

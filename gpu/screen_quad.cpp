@@ -1,7 +1,7 @@
-#include "ffgl/screen_quad.h"
+#include "gpu/screen_quad.h"
 
-#include "ffgl/scoped_bindings.h"
 #include "gpu/gl.h"
+#include "gpu/scoped_bindings.h"
 
 namespace {
 // x, y, u, v per vertex; unflipped: v = 0 at the bottom.

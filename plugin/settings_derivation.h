@@ -1,0 +1,7 @@
+// The parameter values as the lower layers take them: each layer gets its own
+// settings record, derived here from the stored values once per frame.
+#pragma once
+#include "beauty/beauty_settings.h"
+
+// From the 39 stored parameter values, in index order.
+BeautySettings DeriveBeautySettings(const float* values);
