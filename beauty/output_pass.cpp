@@ -7,8 +7,8 @@
 #include "gpu/render_target.h"
 #include "gpu/scoped_bindings.h"
 
-bool OutputPass::Build(const std::string& twinGuardSource) {
-    const std::string fragment = SlotPreludeSource() + PicturePreludeSource() + BodySkinSource() +
+bool OutputPass::Build(const std::string& twinGuardSource, const std::string& bodySkinSource) {
+    const std::string fragment = SlotPreludeSource() + PicturePreludeSource() + bodySkinSource +
                                  twinGuardSource + glsl::beauty_output_pass;
     return program_.Build(ScreenQuadVertexSource(), fragment);
 }
@@ -19,6 +19,12 @@ void OutputPass::Draw(const OutputPassInputs& in, const ScreenQuad& quad) const 
     ScopedShaderBinding shader(program_.Id());
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, in.hostTexture);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, in.body.mask);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, in.body.coefficientA);
+    glActiveTexture(GL_TEXTURE3);
+    glBindTexture(GL_TEXTURE_2D, in.body.coefficientB);
     glActiveTexture(GL_TEXTURE4);
     glBindTexture(GL_TEXTURE_2D, in.skinModel);
     glActiveTexture(GL_TEXTURE5);
@@ -26,9 +32,6 @@ void OutputPass::Draw(const OutputPassInputs& in, const ScreenQuad& quad) const 
     glActiveTexture(GL_TEXTURE0);
 
     glUniform1i(program_.UniformLocation("Host"), 0);
-    glUniform1i(program_.UniformLocation("BodyM"), 1);
-    glUniform1i(program_.UniformLocation("BodyA"), 2);
-    glUniform1i(program_.UniformLocation("BodyB"), 3);
     glUniform1i(program_.UniformLocation("SkinT"), 4);
     glUniform1i(program_.UniformLocation("TwinM"), 5);
     glUniform1i(program_.UniformLocation("FaceT"), 6);
@@ -40,7 +43,7 @@ void OutputPass::Draw(const OutputPassInputs& in, const ScreenQuad& quad) const 
     glUniform1i(program_.UniformLocation("NoiseRows"), in.skinModel != 0 ? in.noiseRows : 0);
     glUniform1i(program_.UniformLocation("TwinGuard"), in.twinGuard);
     glUniform1f(program_.UniformLocation("TwinCut"), kTwinCut);
-    glUniform1i(program_.UniformLocation("BodyOn"), in.bodyOn);
+    SetBodyUniforms(program_, 1, in.body);
 
     quad.Draw();
     UnbindTextureUnits(6);

@@ -34,8 +34,7 @@ const std::string& ScreenQuadVertexSource() {
     return text;
 }
 
-const std::string& BodySkinSource() {
-    // Until the person mask exists the body functions answer "no body skin".
-    static const std::string text(glsl::body_body_skin_off);
+const std::string& BodySkinOffSource() {
+    static const std::string text(glsl::beauty_body_skin_off);
     return text;
 }
