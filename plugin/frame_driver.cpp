@@ -132,6 +132,7 @@ bool Velvora::RunFrame(const FrameInput& input, const int32_t hostViewport[4]) {
 
     stats_.EndPhase(GpuPhase::kFaceAi);
     stats_.BeginPhase(GpuPhase::kAllSkin);
+    const BodySkinInputs body = RunBodySkin(input, beauty.settings, changed);
     stats_.EndPhase(GpuPhase::kAllSkin);
     stats_.BeginPhase(GpuPhase::kFaceBeauty);
     const SavedTarget host = SavedTarget::Current();
@@ -164,12 +165,14 @@ bool Velvora::RunFrame(const FrameInput& input, const int32_t hostViewport[4]) {
     output.showMesh = values_[kShowFaceMesh] > 0.5f ? 1 : 0;
     output.skinModel = beauty_.SkinModelTexture();
     output.noiseRows = beauty_.Slots();
+    output.body = body;
     outputPass_.Draw(output, quad_);
 
     CompositeTarget composite;
     for (int i = 0; i < 4; ++i) composite.viewport[i] = output.viewport[i];
     composite.twinTexture = output.twinTexture;
     composite.twinGuard = twinGuard;
+    composite.body = body;
     beauty_.DrawComposite(beauty, composite);
     host.Restore();
     if (captured) {

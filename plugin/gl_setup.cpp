@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdio>
 
+#include "beauty/shader_sources.h"
+#include "body/body_skin_source.h"
 #include "glsl_sources.h"
 #include "gpu/gl.h"
 #include "platform/current_context.h"
@@ -34,13 +36,14 @@ const char* GLText(GLenum name) {
 
 FFResult Velvora::InitGL(const FFGLViewportStruct*) {
     bool ok = ContextHasGL41();
-    ok = ok && beauty_.BuildPrograms(glsl::plugin_twin_guard);
-    ok = ok && outputPass_.Build(glsl::plugin_twin_guard);
+    ok = ok && beauty_.BuildPrograms(glsl::plugin_twin_guard, BodySkinSource());
+    ok = ok && outputPass_.Build(glsl::plugin_twin_guard, BodySkinSource());
     ok = ok && match_.BuildProgram() && capture_.BuildProgram();
     ok = ok && quad_.Initialise();
     ok = ok && beauty_.AcquireMasks();
     ok = ok && beauty_.CreateMesh();
     ok = ok && tracker_.Setup();
+    ok = ok && body_.Setup(SlotPreludeSource() + PicturePreludeSource());
     // The timers exist whatever happened above; they restart their sums.
     stats_.DestroyTimers();
     stats_.CreateTimers();
@@ -66,6 +69,7 @@ FFResult Velvora::DeInitGL() {
     UnlistInstance(this);
     ReleaseSharing();
     stats_.DestroyTimers();
+    body_.Teardown();
     tracker_.Release();
     beauty_.ReleaseTargets();
     beauty_.ReleasePrograms();

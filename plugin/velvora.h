@@ -5,6 +5,7 @@
 #include "beauty/beauty_frame.h"
 #include "beauty/beauty_renderer.h"
 #include "beauty/output_pass.h"
+#include "body/body_skin.h"
 #include "face/face_tracker.h"
 #include "ffgl/plugin_base.h"
 #include "gpu/screen_quad.h"
@@ -39,11 +40,14 @@ public:
     const FaceTracker& Tracker() const { return tracker_; }
     int32_t FacesToDraw() const { return facesToDraw_; }
     const BeautyRenderer& Beauty() const { return beauty_; }
+    const BodySkin& Body() const { return body_; }
     const SharingState& Sharing() const { return sharing_; }
     const FrameStats& Stats() const { return stats_; }
 
 private:
     bool RunFrame(const struct FrameInput& input, const int32_t hostViewport[4]);
+    // The whole-body skin step of a frame; answers the picture passes' body inputs.
+    BodySkinInputs RunBodySkin(const struct FrameInput& input, const BeautySettings& settings, bool changed);
     void MaybeWriteStatusLine(const FrameInput& input, const FaceTracker& used);
 
     // Sharing work with other copies on the same context (instance_sharing.cpp).
@@ -97,4 +101,6 @@ private:
     uint32_t candidateIds_[8] = {};
     int32_t candidateCount_ = 0;
     FrameStats stats_;
+    BodySkin body_;
+    int64_t bodySerial_ = -1;  // the serial of the last frame that ran the body skin
 };

@@ -140,7 +140,7 @@ TEST_F(StatusLinePlugin, FirstLineAfterThreeSecondsThenEveryMinute) {
     const std::regex first(
         "Velvora 2\\.0\\.4: 30 fps, 64x36, faces tracked 0 of max 4, restarts 1, face finder [0-9]+ of 9[12] frames, "
         "face AI skipped [0-9]+ \\(still face [0-9]+, repeated camera pictures [0-9]+, steady motion [0-9]+\\), "
-        "effects with faces 0, all skin starting, render thread [0-9]+\\.[0-9]{2} ms/frame \\(max [0-9]+\\.[0-9]{2}\\), passes [0-9]+\\.[0-9]/frame "
+        "effects with faces 0, all skin (on|starting), render thread [0-9]+\\.[0-9]{2} ms/frame \\(max [0-9]+\\.[0-9]{2}\\), passes [0-9]+\\.[0-9]/frame "
         "\\(max [0-9]+\\), host 30 of 30 fps, (GPU time n/a|GPU [0-9.]+ ms/frame \\(face AI [0-9.]+, all skin "
         "[0-9.]+, face beauty [0-9.]+, output [0-9.]+\\))");
     EXPECT_TRUE(std::regex_match(statusLines()[0], first)) << statusLines()[0];

@@ -17,3 +17,7 @@ const SharingState& EffectSharing(void* instance) {
 const FrameStats& EffectStats(void* instance) {
     return static_cast<const Velvora*>(static_cast<CFFGLPlugin*>(instance))->Stats();
 }
+
+const BodySkin& EffectBody(void* instance) {
+    return static_cast<const Velvora*>(static_cast<CFFGLPlugin*>(instance))->Body();
+}

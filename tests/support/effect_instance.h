@@ -7,6 +7,7 @@
 
 class FaceTracker;
 class BeautyRenderer;
+class BodySkin;
 struct SharingState;
 struct FrameStats;
 
@@ -16,3 +17,4 @@ const BeautyRenderer& EffectBeauty(void* instance);
 const SharingState& EffectSharing(void* instance);
 // Render-thread time and passes since its last status line (plugin/frame_stats.h).
 const FrameStats& EffectStats(void* instance);
+const BodySkin& EffectBody(void* instance);
