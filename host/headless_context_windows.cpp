@@ -45,8 +45,8 @@ HGLRC CreateCoreContext(HDC dc, int major, int minor) {
         if (legacy != nullptr) wglDeleteContext(legacy);
         return nullptr;
     }
-    auto createContextAttribs =
-        reinterpret_cast<PFNWGLCREATECONTEXTATTRIBSARBPROC>(wglGetProcAddress("wglCreateContextAttribsARB"));
+    auto createContextAttribs = reinterpret_cast<PFNWGLCREATECONTEXTATTRIBSARBPROC>(
+        reinterpret_cast<void*>(wglGetProcAddress("wglCreateContextAttribsARB")));
     const int attributes[] = {WGL_CONTEXT_MAJOR_VERSION_ARB, major, WGL_CONTEXT_MINOR_VERSION_ARB, minor,
                               WGL_CONTEXT_PROFILE_MASK_ARB, WGL_CONTEXT_CORE_PROFILE_BIT_ARB, 0};
     HGLRC context = createContextAttribs != nullptr ? createContextAttribs(dc, nullptr, attributes) : nullptr;
