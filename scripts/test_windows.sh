@@ -41,6 +41,11 @@ export WINEPREFIX="$root/$out/wine-prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLL
 run_windows() {
   (cd "$out" && xvfb-run -a -s "-screen 0 640x480x24" sh -c 'wine "$@"; status=$?; wineserver -w; exit $status' wine "$@")
 }
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  start=$(seconds)
+  run_windows wineboot --init >/dev/null 2>&1 || true
+  echo "test_windows: Wine prefix made in $(( $(seconds) - start )) s"
+fi
 
 # The same parameter table from both builds of this commit.
 build/velvora params >"$out/params_linux.txt"
