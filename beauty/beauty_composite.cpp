@@ -1,5 +1,6 @@
 #include "beauty/beauty_composite.h"
 
+#include "beauty/makeup_uniforms.h"
 #include "beauty/shader_sources.h"
 #include "glsl_sources.h"
 #include "gpu/gl.h"
@@ -10,14 +11,15 @@ namespace {
 // Units 0..5 as in the output pass: Host, BodyM, BodyA, BodyB, SkinT, TwinM.
 enum Unit {
     kHost = 0, kBodyM, kBodyA, kBodyB, kSkin, kTwin, kFace, kRas0, kDen, kRaw, kCoefA, kCoefB, kRef, kMaskA,
-    kMakeup, kLandmarks, kUnitCount
+    kMakeup, kLandmarks, kWarp, kUnitCount
 };
 }  // namespace
 
 bool BeautyComposite::Build(const std::string& twinGuardSource) {
     const std::string vertex = SlotPreludeSource() + twinGuardSource + glsl::beauty_composite_vertex;
     const std::string fragment =
-        SlotPreludeSource() + PicturePreludeSource() + BodySkinSource() + glsl::beauty_composite;
+        SlotPreludeSource() + PicturePreludeSource() + BodySkinSource() + glsl::beauty_warp_lookup +
+        glsl::beauty_makeup + glsl::beauty_composite;
     return program_.Build(vertex, fragment);
 }
 
@@ -35,7 +37,8 @@ void BeautyComposite::Draw(const BeautyFrame& frame, const FaceSlotTargets& targ
         destination.twinGuard != 0 ? destination.twinTexture : 0, frame.faces.faceTable,
         targets.raster.Texture(0), targets.DenoiseCurrent().Texture(0), targets.DenoiseCurrent().Texture(1),
         targets.CoefficientsCurrent().Texture(0), targets.CoefficientsCurrent().Texture(1),
-        targets.reference[0].Texture(0), 0, masks.makeup, frame.faces.landmarks};
+        targets.reference[0].Texture(0), 0, masks.makeup, frame.faces.landmarks,
+        frame.shape.useWarp != 0 ? targets.warp.Texture(0) : 0};
     for (int unit = 0; unit < kUnitCount; ++unit) {
         glActiveTexture(GL_TEXTURE0 + unit);
         glBindTexture(GL_TEXTURE_2D, textures[unit]);
@@ -77,10 +80,12 @@ void BeautyComposite::Draw(const BeautyFrame& frame, const FaceSlotTargets& targ
     glUniform1f(program_.UniformLocation("Naso"), s.naso);
     glUniform1f(program_.UniformLocation("FpsC"), frame.fps);
     glUniform1i(program_.UniformLocation("ShowMesh"), s.showMesh);
-    glUniform1i(program_.UniformLocation("UseWarp"), 0);
+    glUniform1i(program_.UniformLocation("WarpT"), kWarp);
+    glUniform1i(program_.UniformLocation("UseWarp"), frame.shape.useWarp);
     glUniform1i(program_.UniformLocation("TwinGuard"), destination.twinGuard);
     glUniform1f(program_.UniformLocation("TwinCut"), 690.f);
     glUniform1i(program_.UniformLocation("BodyOn"), destination.bodyOn);
+    SetMakeupUniforms(program_, s.makeup);
 
     glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, frame.facesToDraw);
 

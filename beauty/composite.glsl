@@ -24,7 +24,6 @@ uniform float Pouch;
 uniform float Naso;
 uniform float FpsC;
 uniform int ShowMesh;
-uniform int UseWarp;
 
 flat in int vB;
 flat in float vOpen;
@@ -65,9 +64,9 @@ void main()
     vec2 t = ImgToTile(tile, p);
     if (any(lessThan(t, vec2(0.0))) || any(greaterThan(t, vec2(1.0)))) discard;
 
-    // The face-shape warp joins here; without it every pixel reads its own point.
-    vec2 ts = t;
-    bool warped = false;
+    // The face-shape warp: the source point of this pixel (itself without it).
+    bool warped;
+    vec2 ts = WarpSource(b, tile, t, p, warped);
 
     vec4 r = texture(Ras0, AtlasUV(b, ts, kTileRes));
     float near = r.b;
@@ -213,7 +212,7 @@ void main()
                          * clamp((sref - yr) / max(yr, 0.03), 0.0, 0.35);
     }
 
-    // The makeup look's foundation joins here.
+    res = Foundation(res, base, detail, TexKeep, skinW, sm0);
 
     // Contour and highlight.
     res *= 1.0 - Threed * 0.08 * m1.r * near * fh;
@@ -227,9 +226,11 @@ void main()
     vec2 axE = Rot(tile.w) * vec2(texelFetch(FaceT, ivec2(3, b), 0).z, 0.0);
     vec2 upE = vec2(axE.y, -axE.x);
     float eye = m1.a * inMesh;
-    float eyeP = EyeBright * eye > 0.0 ? EyeHere(q, axE, upE) : 0.0;
+    MakeupMasks mm = MakeupMasksAt(MaskA, r.rg, inMesh, fh);
+    float eyeP = EyeBright * eye + EyeMakeupWeight(mm) > 0.0 ? EyeHere(q, axE, upE) : 0.0;
 
-    // The makeup layers (blush, eyeshadow, lash line, brows, eyeliner, lipstick) join here.
+    res = MaskedMakeup(res, mm, eyeP);
+    res = Lipstick(res, mm, r.a, vOpen, sm0);
 
     if (EyeBright > 0.0 && eye * eyeP > 0.0) {
         float e = EyeBright * eye * eyeP;

@@ -85,6 +85,7 @@ bool Velvora::RunFrame(const FrameInput& input, const int32_t hostViewport[4]) {
     faces_.facePrevious = tracker_.FacePrevTexture();
     faces_.landmarks = tracker_.LandmarkTexture();
     faces_.landmarksPrevious = tracker_.LandmarkPrevTexture();
+    faces_.pose = tracker_.PoseTexture();
     faces_.rows = tracker_.FaceRows();
     faces_.repeatPredicted = tracker_.PredictedRepeatThisFrame();
     faces_.detectionApplied = tracker_.DetectionAppliedThisFrame();
@@ -106,6 +107,7 @@ bool Velvora::RunFrame(const FrameInput& input, const int32_t hostViewport[4]) {
     beauty.facesToDraw = std::min(beauty_.Slots(), faces_.rows);
     facesToDraw_ = beauty.facesToDraw;
     beauty.settings = DeriveBeautySettings(values_);
+    beauty.shape = DeriveShapeSettings(values_);
 
     const SavedTarget host = SavedTarget::Current();
     if (beauty.facesToDraw > 0) {

@@ -33,6 +33,7 @@ public:
     float Param(ParamIndex index) const { return values_[index]; }
     const FaceTracker& Tracker() const { return tracker_; }
     int32_t FacesToDraw() const { return facesToDraw_; }
+    const BeautyRenderer& Beauty() const { return beauty_; }
 
 private:
     bool RunFrame(const struct FrameInput& input, const int32_t hostViewport[4]);

@@ -6,5 +6,7 @@
 #pragma once
 
 class FaceTracker;
+class BeautyRenderer;
 
 const FaceTracker& EffectTracker(void* instance);
+const BeautyRenderer& EffectBeauty(void* instance);
