@@ -151,8 +151,8 @@ TEST_F(DllHost, FacePhotoBeautifiedAsOnLinux) {
     const double change = MeanDifference(input, output);
     const double roughnessBefore = CentreRoughness(input), roughness = CentreRoughness(output);
     std::printf("windows: change %.3f, centre roughness %.3f -> %.3f\n", change, roughnessBefore, roughness);
-    // At the default settings the 192-pixel face changes gently: about 0.4
-    // steps on average, its fine texture down by about a seventh.
+    // At the default settings the 192-pixel face changes gently: one or two
+    // 8-bit steps on average, its fine texture down by a seventh to a quarter.
     EXPECT_GT(change, 0.2) << "the effect left the face photo as it was";
     EXPECT_LT(roughness, 0.95 * roughnessBefore) << "no skin smoothing on the face";
 
