@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-bool BeautyRenderer::BuildPrograms(const std::string& twinGuardSource) {
-    return raster_.Build() && warp_.Build() && skin_.Build() && filters_.Build() && composite_.Build(twinGuardSource);
+bool BeautyRenderer::BuildPrograms(const std::string& twinGuardSource, const std::string& bodySkinSource) {
+    return raster_.Build() && warp_.Build() && skin_.Build() && filters_.Build() &&
+           composite_.Build(twinGuardSource, bodySkinSource);
 }
 
 void BeautyRenderer::ReleasePrograms() {

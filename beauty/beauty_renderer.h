@@ -12,6 +12,7 @@
 #include "beauty/face_warp.h"
 #include "beauty/region_masks.h"
 #include "beauty/region_raster.h"
+#include "beauty/shader_sources.h"
 #include "beauty/skin_model.h"
 #include "beauty/smoothing_filters.h"
 #include "gpu/screen_quad.h"
@@ -21,8 +22,9 @@ public:
     // Programs in build order (region raster, face warp, tile denoise, skin
     // statistics, skin model update, guided-filter statistics and blur,
     // reference sums and blur, composite); then the mask textures; then the
-    // face mesh.
-    bool BuildPrograms(const std::string& twinGuardSource);
+    // face mesh. Without a body skin source the composite has no body path.
+    bool BuildPrograms(const std::string& twinGuardSource,
+                       const std::string& bodySkinSource = BodySkinOffSource());
     bool AcquireMasks() { return masks_.Acquire(); }
     bool CreateMesh() { return mesh_.Create(); }
     void ReleaseTargets() { targets_.Release(); }

@@ -30,9 +30,9 @@ flat in float vOpen;
 
 out vec4 o;
 
-const float kTileRes = 512.0;
-const float kCoefRes = 128.0;
-const float kRefRes = 64.0;
+const float kTileRes = float(SLOT_TILE_RES);
+const float kCoefRes = float(SLOT_FILTER_RES);
+const float kRefRes = float(SLOT_REFERENCE_RES);
 
 float Y(vec3 c) { return dot(c, kY); }
 
@@ -118,7 +118,7 @@ void main()
 
     // Noisy camera and moving face: an edge-keeping 5 x 5 average as well.
     float nnF = nz.w > 0.5 ? smoothstep(0.003, 0.008, nz.y) : 0.0;
-    float mvF = smoothstep(0.25, 1.6, texelFetch(FaceT, ivec2(4, b), 0).x * FpsC);
+    float mvF = smoothstep(0.25, 1.6, texelFetch(FaceT, ivec2(FACE_MOTION, b), 0).x * FpsC);
     if (nnF * mvF > 0.0) {
         float rr = 1.0 / (2.0 * 6.25 * max(dot(sg, sg), 1e-6));
         vec3 sum = vec3(0.0);
@@ -153,7 +153,7 @@ void main()
     vec3 detail = od - lp;
 
     // Body path around the face and on a face that fades.
-    float faceW = texelFetch(FaceT, ivec2(4, b), 0).y * Geo(b);
+    float faceW = texelFetch(FaceT, ivec2(FACE_MOTION, b), 0).y * Geo(b);
     vec3 ob = px;
     vec3 smB = px;
     float bw = 0.0;
@@ -223,7 +223,7 @@ void main()
     res = Whiten(clamp(res, 0.0, 1.0), ColorL * cw);
     res = Rosy(res, RedL * cw);
 
-    vec2 axE = Rot(tile.w) * vec2(texelFetch(FaceT, ivec2(3, b), 0).z, 0.0);
+    vec2 axE = Rot(tile.w) * vec2(texelFetch(FaceT, ivec2(FACE_EYES, b), 0).z, 0.0);
     vec2 upE = vec2(axE.y, -axE.x);
     float eye = m1.a * inMesh;
     MakeupMasks mm = MakeupMasksAt(MaskA, r.rg, inMesh, fh);

@@ -56,8 +56,8 @@ void main()
     vec2 t = ImgToTile(tile, P.xy);
 
     if (WarpMode == 0) {
-        vec2 tp = ImgToTile(texelFetch(FacePrevT, ivec2(2, b), 0), VertexPos(LmPrevT, b).xy);
-        bool valid = texelFetch(FacePrevT, ivec2(1, b), 0).x > 0.5 && texelFetch(FaceT, ivec2(1, b), 0).w < 0.5;
+        vec2 tp = ImgToTile(texelFetch(FacePrevT, ivec2(FACE_TILE, b), 0), VertexPos(LmPrevT, b).xy);
+        bool valid = texelFetch(FacePrevT, ivec2(FACE_STATE, b), 0).x > 0.5 && texelFetch(FaceT, ivec2(FACE_STATE, b), 0).w < 0.5;
         vOut = vec3(tp - t, valid ? 1.0 : 0.0);
     } else {
         // The field lives in the plane of the canonical face and reaches the

@@ -109,6 +109,8 @@ bool Velvora::RunFrame(const FrameInput& input, const int32_t hostViewport[4]) {
     beauty.settings = DeriveBeautySettings(values_);
     beauty.shape = DeriveShapeSettings(values_);
 
+    const BodySkinInputs body = RunBodySkin(input, beauty.settings, changed);
+
     const SavedTarget host = SavedTarget::Current();
     if (beauty.facesToDraw > 0) {
         beauty_.RunFacePasses(beauty, quad_);
@@ -125,10 +127,12 @@ bool Velvora::RunFrame(const FrameInput& input, const int32_t hostViewport[4]) {
     output.showMesh = values_[kShowFaceMesh] > 0.5f ? 1 : 0;
     output.skinModel = beauty_.SkinModelTexture();
     output.noiseRows = beauty_.Slots();
+    output.body = body;
     outputPass_.Draw(output, quad_);
 
     CompositeTarget composite;
     for (int i = 0; i < 4; ++i) composite.viewport[i] = output.viewport[i];
+    composite.body = body;
     beauty_.DrawComposite(beauty, composite);
     host.Restore();
     return true;

@@ -9,3 +9,7 @@ const FaceTracker& EffectTracker(void* instance) {
 const BeautyRenderer& EffectBeauty(void* instance) {
     return static_cast<const Velvora*>(static_cast<CFFGLPlugin*>(instance))->Beauty();
 }
+
+const BodySkin& EffectBody(void* instance) {
+    return static_cast<const Velvora*>(static_cast<CFFGLPlugin*>(instance))->Body();
+}

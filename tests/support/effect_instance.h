@@ -7,6 +7,8 @@
 
 class FaceTracker;
 class BeautyRenderer;
+class BodySkin;
 
 const FaceTracker& EffectTracker(void* instance);
 const BeautyRenderer& EffectBeauty(void* instance);
+const BodySkin& EffectBody(void* instance);
