@@ -83,13 +83,14 @@ class DllHost : public PluginTest {
 protected:
     // `frames` frames of a still picture at 30 frames per second, as
     // `velvora run` plays a picture; the last one read back.
-    Picture RunStill(const Picture& input, int frames) {
+    Picture RunStill(const Picture& input, int frames, bool allSkin = true) {
         Picture output;
         HostFrame frame;
         EXPECT_TRUE(frame.Create(input.width, input.height));
         EXPECT_TRUE(frame.Upload(input));
         FFInstanceID instance = Instantiate(input.width, input.height);
         if (instance == nullptr) return output;
+        EXPECT_EQ(plugin_.SetParam(instance, plugin_.FindParam("All Skin"), allSkin ? 1.f : 0.f), FF_SUCCESS);
         FFGLTextureStruct texture = frame.Input();
         for (int i = 0; i < frames; ++i) {
             EXPECT_EQ(plugin_.SetTime(instance, i / 30.0), FF_SUCCESS);
@@ -131,7 +132,8 @@ TEST_F(DllHost, GLSetupLogsItsStatusLine) {
 TEST_F(DllHost, PictureWithoutFaceComesBackUnchanged) {
     const Picture input = TestPicture("coffee");
     ASSERT_FALSE(input.Empty());
-    const Picture output = RunStill(input, 10);
+    // Whole-body skin smoothing works without a face; it has its own tests.
+    const Picture output = RunStill(input, 10, false);
     ASSERT_EQ(output.width, input.width);
     ASSERT_EQ(output.height, input.height);
     int changed = 0;
