@@ -45,19 +45,29 @@ function(velvora_embed_data out_sources)
     get_filename_component(name "${f}" NAME_WE)
     string(REGEX REPLACE "[^A-Za-z0-9_]" "_" name "${name}")
     set(out "${CMAKE_BINARY_DIR}/embedded/data_${name}.S")
+    # ELF hides the symbols from the plugin's export table and marks the stack
+    # not executable; a PE DLL exports only what its .def file names.
+    if(WIN32)
+      set(section "    .section .rdata,\"dr\"")
+      set(hide_start "")
+      set(hide_end "")
+      set(stack_note "")
+    else()
+      set(section "    .section .rodata")
+      set(hide_start "    .hidden vlv_data_${name}\n")
+      set(hide_end "    .hidden vlv_data_${name}_end\n")
+      set(stack_note "    .section .note.GNU-stack,\"\",@progbits\n")
+    endif()
     file(CONFIGURE OUTPUT "${out}" CONTENT
-"    .section .rodata
+"${section}
     .balign 16
     .global vlv_data_${name}
-    .hidden vlv_data_${name}
-vlv_data_${name}:
+${hide_start}vlv_data_${name}:
     .incbin \"${f}\"
     .global vlv_data_${name}_end
-    .hidden vlv_data_${name}_end
-vlv_data_${name}_end:
+${hide_end}vlv_data_${name}_end:
     .byte 0
-    .section .note.GNU-stack,\"\",@progbits
-")
+${stack_note}")
     set_source_files_properties("${out}" PROPERTIES OBJECT_DEPENDS "${f}")
     list(APPEND outs "${out}")
     string(APPEND decls "extern const unsigned char vlv_data_${name}[];\nextern const unsigned char vlv_data_${name}_end[];\n")

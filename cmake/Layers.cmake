@@ -11,6 +11,26 @@ function(velvora_include_root root folder)
   endif()
 endfunction()
 
+# Window-system seams are files named *_linux.cpp, *_windows.cpp or
+# *_macos.cpp; a build keeps only its own platform's.
+set(VELVORA_PLATFORM_SUFFIX linux)
+if(WIN32)
+  set(VELVORA_PLATFORM_SUFFIX windows)
+elseif(APPLE)
+  set(VELVORA_PLATFORM_SUFFIX macos)
+endif()
+
+function(velvora_drop_other_platforms list_var)
+  set(kept "")
+  foreach(file ${${list_var}})
+    if(file MATCHES "_(linux|windows|macos)\\.cpp$" AND NOT file MATCHES "_${VELVORA_PLATFORM_SUFFIX}\\.cpp$")
+      continue()
+    endif()
+    list(APPEND kept "${file}")
+  endforeach()
+  set(${list_var} ${kept} PARENT_SCOPE)
+endfunction()
+
 # velvora_layer(folder [NAME target] [OBJECT] [ONLY files...] [EXCLUDE files...] [LINKS libs...])
 # Builds folder/*.cpp (or just ONLY) and the folder's embedded shader sources
 # into velvora_<folder> (or NAME).
@@ -24,6 +44,7 @@ function(velvora_layer folder)
     list(TRANSFORM LAYER_ONLY PREPEND "${CMAKE_SOURCE_DIR}/${folder}/" OUTPUT_VARIABLE sources)
   else()
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${folder}/*.cpp")
+    velvora_drop_other_platforms(sources)
     foreach(excluded ${LAYER_EXCLUDE})
       list(REMOVE_ITEM sources "${CMAKE_SOURCE_DIR}/${folder}/${excluded}")
     endforeach()

@@ -162,6 +162,19 @@ struct ProcessOpenGLStruct {
     FFUInt32 HostFBO;
 };
 
+// The layouts a 64-bit host compiled by any compiler expects, on Linux (LP64)
+// and Windows (LLP64) alike: only fixed-width integers, floats and pointers,
+// so both data models give the same offsets. There is one calling convention
+// on x86-64 Windows (__stdcall and __cdecl both mean it), so plugMain needs no
+// annotation; an 8-byte FFMixed comes back in a register on both systems.
+static_assert(sizeof(FFMixed) == 8, "FFMixed is one 64-bit word");
+static_assert(sizeof(PluginInfoStruct) == 32, "PluginInfoStruct layout");
+static_assert(sizeof(PluginExtendedInfoStruct) == 40, "PluginExtendedInfoStruct layout");
+static_assert(sizeof(SetParameterStruct) == 16, "SetParameterStruct layout");
+static_assert(sizeof(GetStringStruct) == 24, "GetStringStruct layout");
+static_assert(sizeof(FFGLTextureStruct) == 20, "FFGLTextureStruct layout");
+static_assert(sizeof(ProcessOpenGLStruct) == 24, "ProcessOpenGLStruct layout");
+
 // Floats travel through FFMixed as their bit pattern.
 inline FFUInt32 FloatToBits(float value) {
     union { float f; FFUInt32 u; } pun;

@@ -1,6 +1,7 @@
 // A GL context with no window, made current on the calling thread: Mesa's
-// surfaceless EGL platform, which works on machines without display or GPU.
-// Used by the command-line host and by the tests.
+// surfaceless EGL platform, which works on machines without display or GPU
+// (headless_context.cpp); on Windows a WGL context on a hidden window
+// (headless_context_windows.cpp). Used by the command-line host and by the tests.
 #pragma once
 #include <string>
 
@@ -20,7 +21,7 @@ public:
     const std::string& Error() const { return error_; }
 
 private:
-    void* display_ = nullptr;
+    void* display_ = nullptr;  // EGL display; on Windows the hidden window
     void* context_ = nullptr;
     std::string error_;
 };

@@ -1,11 +1,11 @@
 #include "host/plugin_client.h"
 
-#include <dlfcn.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+
+#include "host/shared_library.h"
 
 namespace {
 
@@ -77,19 +77,19 @@ void PluginClient::Fail(const std::string& message) {
 bool PluginClient::Load(const std::string& path) {
     Unload();
     error_.clear();
-    library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string reason;
+    library_ = OpenSharedLibrary(path, &reason);
     if (library_ == nullptr) {
-        const char* reason = dlerror();
-        error_ = "cannot load plugin " + path + ": " + (reason ? reason : "unknown reason");
+        error_ = "cannot load plugin " + path + ": " + reason;
         return false;
     }
-    auto main = reinterpret_cast<FFMainFunction>(dlsym(library_, "plugMain"));
+    auto main = reinterpret_cast<FFMainFunction>(SharedLibraryFunction(library_, "plugMain"));
     if (main == nullptr) {
         Fail("plugin " + path + " has no plugMain");
         return false;
     }
     // Optional in the standard: a plugin without it simply logs nothing.
-    auto setLog = reinterpret_cast<FFSetLogCallbackFunction>(dlsym(library_, "SetLogCallback"));
+    auto setLog = reinterpret_cast<FFSetLogCallbackFunction>(SharedLibraryFunction(library_, "SetLogCallback"));
     return Start(main, setLog, path);
 }
 
@@ -131,7 +131,7 @@ void PluginClient::Unload() {
     params_.clear();
     info_ = PluginInfoStruct{};
     extendedInfo_ = PluginExtendedInfoStruct{};
-    if (library_ != nullptr) dlclose(library_);
+    if (library_ != nullptr) CloseSharedLibrary(library_);
     library_ = nullptr;
 }
 

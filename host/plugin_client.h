@@ -28,7 +28,7 @@ public:
     PluginClient& operator=(const PluginClient&) = delete;
     ~PluginClient() { Unload(); }
 
-    // dlopen, entry points, log callback, FF_INITIALISE_V2, info and the
+    // Opens the library, entry points, log callback, FF_INITIALISE_V2, info and the
     // parameter table. False leaves the client unloaded, with Error() set.
     bool Load(const std::string& path);
     // The same through entry points linked into this program (no dlopen).
