@@ -314,6 +314,8 @@ TEST_F(VelvoraCli, StillPictureRunsUntilTheFaceHasSettled) {
     const double oneFrame = faceDifference(outputs["1"], input);
     const double byDefault = faceDifference(outputs[""], input);
     const double settled = faceDifference(outputs[""], outputs["60"]);
+    std::printf("face change after 1 frame %.2f, by default %.2f; default to 60 frames %.2f\n", oneFrame, byDefault,
+                settled);
     EXPECT_LT(oneFrame, 0.5) << "the face is not found before the second frame";
     EXPECT_GT(byDefault, 1.0) << "the default run left the face as it was";
     EXPECT_LT(settled, 0.25 * byDefault) << "the default run stopped before the face settled";
