@@ -216,7 +216,7 @@ protected:
     // The host's picture, whole and well described.
     bool IsProperPicture(const FFGLTextureStruct& texture) const {
         return texture.Handle == frame_.Texture() && texture.Width >= 1 && texture.Height >= 1 &&
-               int(texture.Width) <= picture_.width && int(texture.Height) <= picture_.height;
+               texture.Width <= FFUInt32(picture_.width) && texture.Height <= FFUInt32(picture_.height);
     }
     bool IsNoPicture(const FFGLTextureStruct& texture) const {
         // The deleted name counts while GL has not handed it out again.
@@ -353,7 +353,12 @@ void PlugMainFuzz::OneCall(int call) {
             if (!oneInput || noPicture) {
                 EXPECT_EQ(answer.UIntValue, FF_FAIL) << "a frame without a usable picture, handle " << textures[0].Handle;
             } else if (proper) {
-                EXPECT_EQ(answer.UIntValue, FF_SUCCESS) << "a proper frame was refused";
+                const FFGLTextureStruct& t = textures[0];
+                GLint v[4];
+                glGetIntegerv(GL_VIEWPORT, v);
+                EXPECT_EQ(answer.UIntValue, FF_SUCCESS)
+                    << "a proper frame was refused: " << t.Width << "x" << t.Height << " in " << t.HardwareWidth << "x"
+                    << t.HardwareHeight << ", viewport " << v[0] << "," << v[1] << "," << v[2] << "," << v[3];
             }
             break;
         }
