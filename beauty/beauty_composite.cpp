@@ -1,6 +1,8 @@
 #include "beauty/beauty_composite.h"
 
+#include "beauty/makeup_uniforms.h"
 #include "beauty/shader_sources.h"
+#include "beauty/twin_cut.h"
 #include "glsl_sources.h"
 #include "gpu/gl.h"
 #include "gpu/render_target.h"
@@ -10,14 +12,15 @@ namespace {
 // Units 0..5 as in the output pass: Host, BodyM, BodyA, BodyB, SkinT, TwinM.
 enum Unit {
     kHost = 0, kBodyM, kBodyA, kBodyB, kSkin, kTwin, kFace, kRas0, kDen, kRaw, kCoefA, kCoefB, kRef, kMaskA,
-    kMakeup, kLandmarks, kUnitCount
+    kMakeup, kLandmarks, kWarp, kUnitCount
 };
 }  // namespace
 
-bool BeautyComposite::Build(const std::string& twinGuardSource) {
+bool BeautyComposite::Build(const std::string& twinGuardSource, const std::string& bodySkinSource) {
     const std::string vertex = SlotPreludeSource() + twinGuardSource + glsl::beauty_composite_vertex;
     const std::string fragment =
-        SlotPreludeSource() + PicturePreludeSource() + BodySkinSource() + glsl::beauty_composite;
+        SlotPreludeSource() + PicturePreludeSource() + bodySkinSource + glsl::beauty_warp_lookup +
+        glsl::beauty_makeup + glsl::beauty_composite;
     return program_.Build(vertex, fragment);
 }
 
@@ -31,11 +34,13 @@ void BeautyComposite::Draw(const BeautyFrame& frame, const FaceSlotTargets& targ
     ScopedShaderBinding shader(program_.Id());
     ScopedVAOBinding array(mesh.EmptyArray());
     const uint32_t textures[kUnitCount] = {
-        frame.host, 0, 0, 0, targets.modelExists ? targets.SkinModelCurrent().Texture(0) : 0,
+        frame.host, destination.body.mask, destination.body.coefficientA, destination.body.coefficientB,
+        targets.modelExists ? targets.SkinModelCurrent().Texture(0) : 0,
         destination.twinGuard != 0 ? destination.twinTexture : 0, frame.faces.faceTable,
         targets.raster.Texture(0), targets.DenoiseCurrent().Texture(0), targets.DenoiseCurrent().Texture(1),
         targets.CoefficientsCurrent().Texture(0), targets.CoefficientsCurrent().Texture(1),
-        targets.reference[0].Texture(0), 0, masks.makeup, frame.faces.landmarks};
+        targets.reference[0].Texture(0), 0, masks.makeup, frame.faces.landmarks,
+        frame.shape.useWarp != 0 ? targets.warp.Texture(0) : 0};
     for (int unit = 0; unit < kUnitCount; ++unit) {
         glActiveTexture(GL_TEXTURE0 + unit);
         glBindTexture(GL_TEXTURE_2D, textures[unit]);
@@ -45,9 +50,6 @@ void BeautyComposite::Draw(const BeautyFrame& frame, const FaceSlotTargets& targ
     glActiveTexture(GL_TEXTURE0);
 
     glUniform1i(program_.UniformLocation("Host"), kHost);
-    glUniform1i(program_.UniformLocation("BodyM"), kBodyM);
-    glUniform1i(program_.UniformLocation("BodyA"), kBodyA);
-    glUniform1i(program_.UniformLocation("BodyB"), kBodyB);
     glUniform1i(program_.UniformLocation("SkinT"), kSkin);
     glUniform1i(program_.UniformLocation("TwinM"), kTwin);
     glUniform1i(program_.UniformLocation("FaceT"), kFace);
@@ -77,10 +79,12 @@ void BeautyComposite::Draw(const BeautyFrame& frame, const FaceSlotTargets& targ
     glUniform1f(program_.UniformLocation("Naso"), s.naso);
     glUniform1f(program_.UniformLocation("FpsC"), frame.fps);
     glUniform1i(program_.UniformLocation("ShowMesh"), s.showMesh);
-    glUniform1i(program_.UniformLocation("UseWarp"), 0);
+    glUniform1i(program_.UniformLocation("WarpT"), kWarp);
+    glUniform1i(program_.UniformLocation("UseWarp"), frame.shape.useWarp);
     glUniform1i(program_.UniformLocation("TwinGuard"), destination.twinGuard);
-    glUniform1f(program_.UniformLocation("TwinCut"), 690.f);
-    glUniform1i(program_.UniformLocation("BodyOn"), destination.bodyOn);
+    glUniform1f(program_.UniformLocation("TwinCut"), kTwinCut);
+    SetBodyUniforms(program_, kBodyM, destination.body);
+    SetMakeupUniforms(program_, s.makeup);
 
     glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, frame.facesToDraw);
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "beauty/beauty_frame.h"
+#include "beauty/body_skin_inputs.h"
 #include "beauty/face_mesh.h"
 #include "beauty/face_slot_targets.h"
 #include "beauty/region_masks.h"
@@ -15,12 +16,12 @@ struct CompositeTarget {
     float viewport[4] = {0, 0, 0, 0};  // destination rectangle "Vp"
     uint32_t twinTexture = 0;
     int32_t twinGuard = 0;
-    int32_t bodyOn = 0;
+    BodySkinInputs body;
 };
 
 class BeautyComposite {
 public:
-    bool Build(const std::string& twinGuardSource);
+    bool Build(const std::string& twinGuardSource, const std::string& bodySkinSource);
     void Release();
     // Draws into the bound framebuffer with the current viewport.
     void Draw(const BeautyFrame& frame, const FaceSlotTargets& targets, const RegionMaskTextures& masks,

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "beauty/beauty_settings.h"
+#include "beauty/shape_settings.h"
 
 // The face AI's results the beauty passes read, filled by the face tracker each
 // frame (or by the lead's tracker when this instance follows another's).
@@ -11,6 +12,7 @@ struct BeautyFaces {
     uint32_t facePrevious = 0;       // the previous frame's face table
     uint32_t landmarks = 0;          // current smoothed landmarks "Lm" (468 x 8)
     uint32_t landmarksPrevious = 0;  // the previous frame's
+    uint32_t pose = 0;               // current head pose "Pose" (8 x 8)
     int32_t rows = 0;                // face rows the tracker reports this frame
     bool repeatPredicted = false;    // this frame is predicted to repeat an earlier picture
     bool detectionApplied = false;   // a detection was applied on this frame
@@ -25,4 +27,5 @@ struct BeautyFrame {
     int32_t instanceSlot = 0;        // staggers the skin model updates between instances
     BeautyFaces faces;
     BeautySettings settings;
+    ShapeSettings shape;
 };

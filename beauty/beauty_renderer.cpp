@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
-bool BeautyRenderer::BuildPrograms(const std::string& twinGuardSource) {
-    return raster_.Build() && skin_.Build() && filters_.Build() && composite_.Build(twinGuardSource);
+bool BeautyRenderer::BuildPrograms(const std::string& twinGuardSource, const std::string& bodySkinSource) {
+    return raster_.Build() && warp_.Build() && skin_.Build() && filters_.Build() &&
+           composite_.Build(twinGuardSource, bodySkinSource);
 }
 
 void BeautyRenderer::ReleasePrograms() {
     raster_.Release();
+    warp_.Release();
     skin_.Release();
     filters_.Release();
     composite_.Release();
@@ -18,6 +20,7 @@ void BeautyRenderer::RunFacePasses(const BeautyFrame& frame, const ScreenQuad& q
     BeautyFrame f = frame;
     f.facesToDraw = std::min(frame.facesToDraw, targets_.slots);
     raster_.Draw(f, targets_, mesh_);
+    if (f.shape.useWarp != 0) warp_.Draw(f, targets_, mesh_);
     skin_.Denoise(f, targets_, quad);
     if (SkinModel::UpdateDue(f, targets_)) skin_.Update(f, targets_, masks_, quad);
     filters_.GuidedFilter(f, targets_, masks_, quad);

@@ -9,18 +9,22 @@
 #include "beauty/beauty_frame.h"
 #include "beauty/face_mesh.h"
 #include "beauty/face_slot_targets.h"
+#include "beauty/face_warp.h"
 #include "beauty/region_masks.h"
 #include "beauty/region_raster.h"
+#include "beauty/shader_sources.h"
 #include "beauty/skin_model.h"
 #include "beauty/smoothing_filters.h"
 #include "gpu/screen_quad.h"
 
 class BeautyRenderer {
 public:
-    // Programs in build order (region raster, tile denoise, skin statistics,
-    // skin model update, guided-filter statistics and blur, reference sums and
-    // blur, composite); then the mask textures; then the face mesh.
-    bool BuildPrograms(const std::string& twinGuardSource);
+    // Programs in build order (region raster, face warp, tile denoise, skin
+    // statistics, skin model update, guided-filter statistics and blur,
+    // reference sums and blur, composite); then the mask textures; then the
+    // face mesh. Without a body skin source the composite has no body path.
+    bool BuildPrograms(const std::string& twinGuardSource,
+                       const std::string& bodySkinSource = BodySkinOffSource());
     bool AcquireMasks() { return masks_.Acquire(); }
     bool CreateMesh() { return mesh_.Create(); }
     void ReleaseTargets() { targets_.Release(); }
@@ -39,8 +43,8 @@ public:
     }
 
     // The per-face passes of a frame (only with faces to draw): region raster,
-    // tile denoise, skin model when due, guided filter, pouch and fold
-    // reference when used. Leaves the framebuffer binding and viewport changed.
+    // face warp while a shape control is on, tile denoise, skin model when
+    // due, guided filter, pouch and fold reference when used. Leaves the framebuffer binding and viewport changed.
     void RunFacePasses(const BeautyFrame& frame, const ScreenQuad& quad);
     // The composite over the bound framebuffer.
     void DrawComposite(const BeautyFrame& frame, const CompositeTarget& destination) const;
@@ -54,6 +58,7 @@ public:
 
 private:
     RegionRaster raster_;
+    FaceWarp warp_;
     SkinModel skin_;
     SmoothingFilters filters_;
     BeautyComposite composite_;

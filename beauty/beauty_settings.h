@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "beauty/makeup_mix.h"
+
 struct BeautySettings {
     int32_t smoothModel = 0;  // 0 "Clear Smooth", 1 "Heavy Smooth", 2 "Fine Smooth", 3 "Balance Smooth"
     float blur = 0.55f;       // "Blur"
@@ -19,4 +21,5 @@ struct BeautySettings {
     float stab = 0.f;         // "Stab" of the tile denoise
     float keep = 0.f;         // "Keep" of the guided-filter averaging
     int32_t showMesh = 0;     // "ShowMesh"
+    MakeupMix makeup;         // the "Mk..." uniforms
 };

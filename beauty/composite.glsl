@@ -24,16 +24,15 @@ uniform float Pouch;
 uniform float Naso;
 uniform float FpsC;
 uniform int ShowMesh;
-uniform int UseWarp;
 
 flat in int vB;
 flat in float vOpen;
 
 out vec4 o;
 
-const float kTileRes = 512.0;
-const float kCoefRes = 128.0;
-const float kRefRes = 64.0;
+const float kTileRes = float(SLOT_TILE_RES);
+const float kCoefRes = float(SLOT_FILTER_RES);
+const float kRefRes = float(SLOT_REFERENCE_RES);
 
 float Y(vec3 c) { return dot(c, kY); }
 
@@ -65,9 +64,9 @@ void main()
     vec2 t = ImgToTile(tile, p);
     if (any(lessThan(t, vec2(0.0))) || any(greaterThan(t, vec2(1.0)))) discard;
 
-    // The face-shape warp joins here; without it every pixel reads its own point.
-    vec2 ts = t;
-    bool warped = false;
+    // The face-shape warp: the source point of this pixel (itself without it).
+    bool warped;
+    vec2 ts = WarpSource(b, tile, t, p, warped);
 
     vec4 r = texture(Ras0, AtlasUV(b, ts, kTileRes));
     float near = r.b;
@@ -119,7 +118,7 @@ void main()
 
     // Noisy camera and moving face: an edge-keeping 5 x 5 average as well.
     float nnF = nz.w > 0.5 ? smoothstep(0.003, 0.008, nz.y) : 0.0;
-    float mvF = smoothstep(0.25, 1.6, texelFetch(FaceT, ivec2(4, b), 0).x * FpsC);
+    float mvF = smoothstep(0.25, 1.6, texelFetch(FaceT, ivec2(FACE_MOTION, b), 0).x * FpsC);
     if (nnF * mvF > 0.0) {
         float rr = 1.0 / (2.0 * 6.25 * max(dot(sg, sg), 1e-6));
         vec3 sum = vec3(0.0);
@@ -154,7 +153,7 @@ void main()
     vec3 detail = od - lp;
 
     // Body path around the face and on a face that fades.
-    float faceW = texelFetch(FaceT, ivec2(4, b), 0).y * Geo(b);
+    float faceW = texelFetch(FaceT, ivec2(FACE_MOTION, b), 0).y * Geo(b);
     vec3 ob = px;
     vec3 smB = px;
     float bw = 0.0;
@@ -213,7 +212,7 @@ void main()
                          * clamp((sref - yr) / max(yr, 0.03), 0.0, 0.35);
     }
 
-    // The makeup look's foundation joins here.
+    res = Foundation(res, base, detail, TexKeep, skinW, sm0);
 
     // Contour and highlight.
     res *= 1.0 - Threed * 0.08 * m1.r * near * fh;
@@ -224,12 +223,14 @@ void main()
     res = Whiten(clamp(res, 0.0, 1.0), ColorL * cw);
     res = Rosy(res, RedL * cw);
 
-    vec2 axE = Rot(tile.w) * vec2(texelFetch(FaceT, ivec2(3, b), 0).z, 0.0);
+    vec2 axE = Rot(tile.w) * vec2(texelFetch(FaceT, ivec2(FACE_EYES, b), 0).z, 0.0);
     vec2 upE = vec2(axE.y, -axE.x);
     float eye = m1.a * inMesh;
-    float eyeP = EyeBright * eye > 0.0 ? EyeHere(q, axE, upE) : 0.0;
+    MakeupMasks mm = MakeupMasksAt(MaskA, r.rg, inMesh, fh);
+    float eyeP = EyeBright * eye + EyeMakeupWeight(mm) > 0.0 ? EyeHere(q, axE, upE) : 0.0;
 
-    // The makeup layers (blush, eyeshadow, lash line, brows, eyeliner, lipstick) join here.
+    res = MaskedMakeup(res, mm, eyeP);
+    res = Lipstick(res, mm, r.a, vOpen, sm0);
 
     if (EyeBright > 0.0 && eye * eyeP > 0.0) {
         float e = EyeBright * eye * eyeP;

@@ -64,9 +64,9 @@ void main()
     vec4 h1 = texture(Hist1, AtlasUV(b, tp, Bs));
     // Something new in front of the face, or a lighting jump, follows at once.
     float dif = length(c1.rgb - h1.rgb) + 0.3 * length(c0.rgb - h0.rgb);
-    float still = 1.0 - smoothstep(0.25, 1.6, texelFetch(FaceT, ivec2(4, b), 0).x * Fps);
+    float still = 1.0 - smoothstep(0.25, 1.6, texelFetch(FaceT, ivec2(FACE_MOTION, b), 0).x * Fps);
     float k = Keep * (1.0 - smoothstep(0.02, 0.08, dif)) * still;
-    if (texelFetch(FaceT, ivec2(5, b), 0).x > 0.5) k = 1.0;
+    if (texelFetch(FaceT, ivec2(FACE_CHECKS, b), 0).x > 0.5) k = 1.0;
     out0 = mix(c0, h0, k);
     out1 = mix(c1, h1, k);
 }

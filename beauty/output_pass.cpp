@@ -1,13 +1,14 @@
 #include "beauty/output_pass.h"
 
 #include "beauty/shader_sources.h"
+#include "beauty/twin_cut.h"
 #include "glsl_sources.h"
 #include "gpu/gl.h"
 #include "gpu/render_target.h"
 #include "gpu/scoped_bindings.h"
 
-bool OutputPass::Build(const std::string& twinGuardSource) {
-    const std::string fragment = SlotPreludeSource() + PicturePreludeSource() + BodySkinSource() +
+bool OutputPass::Build(const std::string& twinGuardSource, const std::string& bodySkinSource) {
+    const std::string fragment = SlotPreludeSource() + PicturePreludeSource() + bodySkinSource +
                                  twinGuardSource + glsl::beauty_output_pass;
     return program_.Build(ScreenQuadVertexSource(), fragment);
 }
@@ -18,6 +19,12 @@ void OutputPass::Draw(const OutputPassInputs& in, const ScreenQuad& quad) const 
     ScopedShaderBinding shader(program_.Id());
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, in.hostTexture);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, in.body.mask);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, in.body.coefficientA);
+    glActiveTexture(GL_TEXTURE3);
+    glBindTexture(GL_TEXTURE_2D, in.body.coefficientB);
     glActiveTexture(GL_TEXTURE4);
     glBindTexture(GL_TEXTURE_2D, in.skinModel);
     glActiveTexture(GL_TEXTURE5);
@@ -25,9 +32,6 @@ void OutputPass::Draw(const OutputPassInputs& in, const ScreenQuad& quad) const 
     glActiveTexture(GL_TEXTURE0);
 
     glUniform1i(program_.UniformLocation("Host"), 0);
-    glUniform1i(program_.UniformLocation("BodyM"), 1);
-    glUniform1i(program_.UniformLocation("BodyA"), 2);
-    glUniform1i(program_.UniformLocation("BodyB"), 3);
     glUniform1i(program_.UniformLocation("SkinT"), 4);
     glUniform1i(program_.UniformLocation("TwinM"), 5);
     glUniform1i(program_.UniformLocation("FaceT"), 6);
@@ -38,8 +42,8 @@ void OutputPass::Draw(const OutputPassInputs& in, const ScreenQuad& quad) const 
     glUniform1i(program_.UniformLocation("ShowMesh"), in.showMesh);
     glUniform1i(program_.UniformLocation("NoiseRows"), in.skinModel != 0 ? in.noiseRows : 0);
     glUniform1i(program_.UniformLocation("TwinGuard"), in.twinGuard);
-    glUniform1f(program_.UniformLocation("TwinCut"), 690.f);
-    glUniform1i(program_.UniformLocation("BodyOn"), in.bodyOn);
+    glUniform1f(program_.UniformLocation("TwinCut"), kTwinCut);
+    SetBodyUniforms(program_, 1, in.body);
 
     quad.Draw();
     UnbindTextureUnits(6);

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "beauty/body_skin_inputs.h"
+#include "beauty/shader_sources.h"
 #include "gpu/screen_quad.h"
 #include "gpu/shader_program.h"
 
@@ -18,12 +20,12 @@ struct OutputPassInputs {
     int32_t noiseRows = 0;
     uint32_t twinTexture = 0;
     int32_t twinGuard = 0;
-    int32_t bodyOn = 0;
+    BodySkinInputs body;
 };
 
 class OutputPass {
 public:
-    bool Build(const std::string& twinGuardSource);
+    bool Build(const std::string& twinGuardSource, const std::string& bodySkinSource = BodySkinOffSource());
     void Release();
     // Draws into the bound framebuffer with the current viewport.
     void Draw(const OutputPassInputs& inputs, const ScreenQuad& quad) const;

@@ -10,7 +10,7 @@ out vec4 sums;   // (sum of w * Y, sum of w, 0, 1)
 void main()
 {
     ivec2 q = ivec2(gl_FragCoord.xy);
-    int b = q.y / 64;
+    int b = q.y / SLOT_REFERENCE_RES;
     sums = vec4(0.0, 0.0, 0.0, 1.0);
     if (!Active(b)) return;
     float sy = 0.0;

@@ -1,8 +1,8 @@
 #include "beauty/region_masks.h"
 
 #include <cstring>
-#include <vector>
 
+#include "beauty/makeup_data.h"
 #include "embedded_data.h"
 #include "gpu/gl.h"
 #include "gpu/shared_texture_cache.h"
@@ -12,11 +12,6 @@ namespace {
 constexpr size_t kHeaderBytes = 16;
 constexpr size_t kLayerBytes = size_t(kMaskSize) * kMaskSize * 4;
 
-// The makeup layer and texture hold nothing until the makeup looks exist; their
-// blank images are made on demand, keyed by addresses of their own.
-const char kBlankMakeupLayer = 0;
-const char kBlankMakeupTexture = 0;
-
 void SetSampling(GLenum target) {
     glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -25,18 +20,13 @@ void SetSampling(GLenum target) {
 }
 
 struct Image2D {
-    const unsigned char* pixels;  // nullptr: blank
+    const unsigned char* pixels;
     int32_t size;
 };
 
 uint32_t CreateImageTexture(const void* argument) {
     const Image2D& image = *static_cast<const Image2D*>(argument);
-    std::vector<unsigned char> blank;
     const unsigned char* pixels = image.pixels;
-    if (pixels == nullptr) {
-        blank.assign(size_t(image.size) * image.size * 4, 0);
-        pixels = blank.data();
-    }
     GLint previous = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
     GLuint texture = 0;
@@ -51,8 +41,7 @@ uint32_t CreateImageTexture(const void* argument) {
 }
 
 uint32_t CreateMaskArray(const void*) {
-    const std::vector<unsigned char> blank(kLayerBytes, 0);
-    const unsigned char* layers[3] = {RegionMaskLayer(0), RegionMaskLayer(1), blank.data()};
+    const unsigned char* layers[3] = {RegionMaskLayer(0), RegionMaskLayer(1), MakeupMaskLayer()};
     GLint previous = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D_ARRAY, &previous);
     GLuint texture = 0;
@@ -85,16 +74,19 @@ bool RegionMaskTextures::Acquire() {
     Release();
     const unsigned char* layer0 = RegionMaskLayer(0);
     const unsigned char* layer1 = RegionMaskLayer(1);
-    if (layer0 == nullptr || layer1 == nullptr) return false;
+    const unsigned char* makeupLayer = MakeupMaskLayer();
+    const unsigned char* makeupPixels = MakeupTexturePixels();
+    if (layer0 == nullptr || layer1 == nullptr || makeupLayer == nullptr || makeupPixels == nullptr) return false;
     const Image2D image0{layer0, kMaskSize};
     const Image2D image1{layer1, kMaskSize};
-    const Image2D makeupImage{nullptr, kMakeupTextureSize};
+    const Image2D makeupImage{makeupPixels, kMakeupTextureSize};
     // Each key is taken only once its texture exists, so Release gives back
     // exactly the references held.
     mask0 = AcquireShared(layer0, CreateImageTexture, &image0);
     if (mask0 != 0) mask1 = AcquireShared(layer1, CreateImageTexture, &image1);
-    if (mask1 != 0) maskArray = AcquireShared(&kBlankMakeupLayer, CreateMaskArray, nullptr);
-    if (maskArray != 0) makeup = AcquireShared(&kBlankMakeupTexture, CreateImageTexture, &makeupImage);
+    // The array is keyed by its makeup layer, the one image only it holds.
+    if (mask1 != 0) maskArray = AcquireShared(makeupLayer, CreateMaskArray, nullptr);
+    if (maskArray != 0) makeup = AcquireShared(makeupPixels, CreateImageTexture, &makeupImage);
     if (!Ready()) {
         Release();
         return false;
@@ -103,8 +95,8 @@ bool RegionMaskTextures::Acquire() {
 }
 
 void RegionMaskTextures::Release() {
-    if (makeup != 0) ReleaseShared(&kBlankMakeupTexture);
-    if (maskArray != 0) ReleaseShared(&kBlankMakeupLayer);
+    if (makeup != 0) ReleaseShared(MakeupTexturePixels());
+    if (maskArray != 0) ReleaseShared(MakeupMaskLayer());
     if (mask1 != 0) ReleaseShared(RegionMaskLayer(1));
     if (mask0 != 0) ReleaseShared(RegionMaskLayer(0));
     mask0 = mask1 = maskArray = makeup = 0;

@@ -6,8 +6,14 @@
 #include "gpu/pass_counter.h"
 #include "gpu/scoped_bindings.h"
 
+const std::string& RegionRasterVertexSource() {
+    static const std::string text =
+        SlotPreludeSource() + glsl::beauty_warp_field + glsl::beauty_region_raster_vertex;
+    return text;
+}
+
 bool RegionRaster::Build() {
-    return program_.Build(SlotPreludeSource() + glsl::beauty_region_raster_vertex,
+    return program_.Build(RegionRasterVertexSource(),
                           SlotPreludeSource() + glsl::beauty_region_raster_fragment);
 }
 

@@ -2,10 +2,16 @@
 // band of the raster target ("Ras0": canonical texture coordinate, near,
 // region; "Ras1": motion since the previous frame).
 #pragma once
+#include <string>
+
 #include "beauty/beauty_frame.h"
 #include "beauty/face_mesh.h"
 #include "beauty/face_slot_targets.h"
 #include "gpu/shader_program.h"
+
+// The raster's vertex stage with the shape field it uses in warp mode; the
+// face-shape warp draw builds on the same text.
+const std::string& RegionRasterVertexSource();
 
 class RegionRaster {
 public:

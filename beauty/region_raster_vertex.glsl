@@ -1,5 +1,7 @@
 // Face region raster, vertex stage: places every mesh vertex of face slot b
-// (the instance) in the slot's band of the atlas, at its tile position.
+// (the instance) in the slot's band of the atlas, at its tile position. In
+// warp mode the vertex moves by the face-shape field instead, and learns where
+// its content lay before (follows the field piece, which defines Disp).
 layout(location = 0) in vec4 aV;    // kind (0 landmark, 1 ring, 2 mouth centre), landmark, ring factor, near
 layout(location = 1) in vec2 aUV;   // canonical texture coordinate
 layout(location = 2) in vec3 aC;    // canonical position, cm
@@ -9,6 +11,9 @@ uniform sampler2D LmPrevT;
 uniform sampler2D FacePrevT;
 uniform float Res;
 uniform int WarpMode;
+uniform sampler2D PoseT;  // head pose: rows of the rotation, scale in r0.w
+uniform vec3 CEyeC;       // canonical eye centre, cm
+uniform float CUnit;      // canonical eye distance, cm
 
 out vec2 vUV;
 out float vNear;
@@ -51,9 +56,26 @@ void main()
     vec2 t = ImgToTile(tile, P.xy);
 
     if (WarpMode == 0) {
-        vec2 tp = ImgToTile(texelFetch(FacePrevT, ivec2(2, b), 0), VertexPos(LmPrevT, b).xy);
-        bool valid = texelFetch(FacePrevT, ivec2(1, b), 0).x > 0.5 && texelFetch(FaceT, ivec2(1, b), 0).w < 0.5;
+        vec2 tp = ImgToTile(texelFetch(FacePrevT, ivec2(FACE_TILE, b), 0), VertexPos(LmPrevT, b).xy);
+        bool valid = texelFetch(FacePrevT, ivec2(FACE_STATE, b), 0).x > 0.5 && texelFetch(FaceT, ivec2(FACE_STATE, b), 0).w < 0.5;
         vOut = vec3(tp - t, valid ? 1.0 : 0.0);
+    } else {
+        // The field lives in the plane of the canonical face and reaches the
+        // picture through the head pose, fading with the face's opacity and
+        // mesh trust. The ring stays put, so the warp ends across it.
+        vec4 r0 = texelFetch(PoseT, ivec2(0, b), 0);
+        vec4 r1 = texelFetch(PoseT, ivec2(1, b), 0);
+        float op = texelFetch(FaceT, ivec2(4, b), 0).y * Geo(b);
+        vec2 dImg = vec2(0.0);
+        bool ring = aV.x > 0.5 && aV.x < 1.5;
+        if (r0.w > 0.0 && !ring) {
+            vec2 qc = (aC.xy - CEyeC.xy) / CUnit;
+            vec3 d3 = vec3(Disp(qc) * CUnit, 0.0);
+            dImg = r0.w * vec2(dot(r0.xyz, d3), dot(r1.xyz, d3)) * op;
+        }
+        vec2 td = ImgToTile(tile, P.xy + dImg);
+        vOut = vec3(t - td, 1.0);
+        t = td;
     }
 
     // The ring lies behind the face, so where both cover a pixel the face wins.

@@ -1,9 +1,26 @@
 #include "beauty/shader_sources.h"
 
+#include "beauty/face_slot_targets.h"
+#include "face/face_table_defines.h"
 #include "glsl_sources.h"
+#include "gpu/shader_defines.h"
+
+namespace {
+
+// The slot atlas resolutions, as the shaders see them.
+std::string SlotDefines() {
+    std::string block;
+    AddDefine(&block, "SLOT_TILE_RES", kTileRes);
+    AddDefine(&block, "SLOT_STATISTICS_RES", kStatisticsRes);
+    AddDefine(&block, "SLOT_FILTER_RES", kFilterRes);
+    AddDefine(&block, "SLOT_REFERENCE_RES", kReferenceRes);
+    return block;
+}
+
+}  // namespace
 
 const std::string& SlotPreludeSource() {
-    static const std::string text(glsl::beauty_slot_prelude);
+    static const std::string text(WithDefines(glsl::beauty_slot_prelude, FaceTableDefines() + SlotDefines()));
     return text;
 }
 
@@ -17,8 +34,7 @@ const std::string& ScreenQuadVertexSource() {
     return text;
 }
 
-const std::string& BodySkinSource() {
-    // Until the person mask exists the body functions answer "no body skin".
-    static const std::string text(glsl::body_body_skin_off);
+const std::string& BodySkinOffSource() {
+    static const std::string text(glsl::beauty_body_skin_off);
     return text;
 }

@@ -8,5 +8,6 @@ const std::string& SlotPreludeSource();
 const std::string& PicturePreludeSource();
 // The passthrough vertex stage of every screen-quad pass.
 const std::string& ScreenQuadVertexSource();
-// The whole-body skin functions the output and composite passes include.
-const std::string& BodySkinSource();
+// Stand-ins for the whole-body skin functions that answer "no body skin", for
+// picture passes built without the body path.
+const std::string& BodySkinOffSource();

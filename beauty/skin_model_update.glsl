@@ -35,9 +35,9 @@ vec4 NoiseEstimate(int b, vec4 history)
         hc[k] = 0.0;
     }
     float total = 0.0;
-    for (int j = 0; j < 16; ++j) {
-        for (int i = 0; i < 16; ++i) {
-            vec4 s = texelFetch(Sum2, ivec2(i, 16 * b + j), 0);
+    for (int j = 0; j < SLOT_STATISTICS_RES; ++j) {
+        for (int i = 0; i < SLOT_STATISTICS_RES; ++i) {
+            vec4 s = texelFetch(Sum2, ivec2(i, SLOT_STATISTICS_RES * b + j), 0);
             if (s.w < 2.0) continue;
             hd[LogBin(s.x / s.w)] += s.w;
             hy[LogBin(s.y / s.w)] += s.w;
@@ -65,9 +65,9 @@ void main()
     vec4 p0 = texelFetch(Prev, ivec2(0, b), 0);
     vec4 p1 = texelFetch(Prev, ivec2(1, b), 0);
     vec4 p2 = texelFetch(Prev, ivec2(2, b), 0);
-    bool isNew = texelFetch(FaceT, ivec2(1, b), 0).w >= 0.5;
+    bool isNew = texelFetch(FaceT, ivec2(FACE_STATE, b), 0).w >= 0.5;
     bool prevOk = PrevOk != 0 && p0.w > 0.5 && !isNew;
-    bool repeat = texelFetch(FaceT, ivec2(5, b), 0).x > 0.5;
+    bool repeat = texelFetch(FaceT, ivec2(FACE_CHECKS, b), 0).x > 0.5;
     if (prevOk && repeat) {
         model = column == 0 ? p0 : (column == 1 ? p1 : p2);
         return;
@@ -92,10 +92,10 @@ void main()
 
     vec4 s0 = vec4(0.0);
     vec4 s1 = vec4(0.0);
-    for (int j = 0; j < 16; ++j) {
-        for (int i = 0; i < 16; ++i) {
-            s0 += texelFetch(Sum0, ivec2(i, 16 * b + j), 0);
-            s1 += texelFetch(Sum1, ivec2(i, 16 * b + j), 0);
+    for (int j = 0; j < SLOT_STATISTICS_RES; ++j) {
+        for (int i = 0; i < SLOT_STATISTICS_RES; ++i) {
+            s0 += texelFetch(Sum0, ivec2(i, SLOT_STATISTICS_RES * b + j), 0);
+            s1 += texelFetch(Sum1, ivec2(i, SLOT_STATISTICS_RES * b + j), 0);
         }
     }
     if (s0.x < 20.0 || trust <= 0.0) {

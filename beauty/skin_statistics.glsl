@@ -6,6 +6,8 @@ uniform sampler2D Ras0;
 uniform sampler2D Mask1;
 uniform float Res;
 
+const int kCell = SLOT_TILE_RES / SLOT_STATISTICS_RES;   // tile texels per statistics texel
+
 layout(location = 0) out vec4 sum0;   // sum of w * (1, Cb/Y, Cr/Y, Y)
 layout(location = 1) out vec4 sum1;   // sum of w * ((Cb/Y)^2, (Cr/Y)^2, Cb/Y * Cr/Y, 0)
 layout(location = 2) out vec4 sum2;   // (history difference, |luma residual|, |chroma residual|, count)
@@ -13,7 +15,7 @@ layout(location = 2) out vec4 sum2;   // (history difference, |luma residual|, |
 void main()
 {
     ivec2 q = ivec2(gl_FragCoord.xy);
-    int b = q.y / 16;
+    int b = q.y / SLOT_STATISTICS_RES;
     sum0 = vec4(0.0);
     sum1 = vec4(0.0);
     sum2 = vec4(0.0);
@@ -23,7 +25,7 @@ void main()
 
     for (int j = 0; j < 8; ++j) {
         for (int i = 0; i < 8; ++i) {
-            ivec2 p = ivec2(32 * q.x + 4 * i, res * b + 32 * (q.y - 16 * b) + 4 * j);
+            ivec2 p = ivec2(kCell * q.x + 4 * i, res * b + kCell * (q.y - SLOT_STATISTICS_RES * b) + 4 * j);
             vec4 r = texelFetch(Ras0, p, 0);
             if (r.b < 0.99) continue;
             float w = texture(Mask1, r.rg).b;

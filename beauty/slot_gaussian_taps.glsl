@@ -18,7 +18,7 @@ SlotTaps SlotTapsOf(int b)
 {
     int bs = int(Bs);
     SlotTaps t;
-    float eye = texelFetch(FaceT, ivec2(3, b), 0).z;
+    float eye = texelFetch(FaceT, ivec2(FACE_EYES, b), 0).z;
     t.sp = max(Sigma * eye / max(Tile(b).z, 1.0) * Bs, 0.5);
     t.count = int(clamp(ceil(2.5 * t.sp), 1.0, 14.0));
     t.spacing = 2.5 * t.sp / float(t.count);

@@ -15,11 +15,11 @@ mat2 Rot(float a)
     return mat2(c, s, -s, c);   // columns: (c, s) and (-s, c)
 }
 
-bool Active(int b) { return texelFetch(FaceT, ivec2(1, b), 0).x > 0.5; }
+bool Active(int b) { return texelFetch(FaceT, ivec2(FACE_STATE, b), 0).x > 0.5; }
 
-float Geo(int b) { return texelFetch(FaceT, ivec2(6, b), 0).x; }
+float Geo(int b) { return texelFetch(FaceT, ivec2(FACE_TRUST, b), 0).x; }
 
-vec4 Tile(int b) { return texelFetch(FaceT, ivec2(2, b), 0); }
+vec4 Tile(int b) { return texelFetch(FaceT, ivec2(FACE_TILE, b), 0); }
 
 vec2 TileToImg(vec4 tl, vec2 t) { return tl.xy + Rot(tl.w) * ((t - 0.5) * tl.z); }
 

@@ -43,10 +43,10 @@ void main()
     float lo = mix(0.015, max(0.015, 2.2 * dn), nn);
     float hi = mix(0.055, max(0.055, 5.5 * dn), nn);
     float kmax = mix(0.92 * Stab, 0.6 + 0.35 * Stab, nn);
-    float v = texelFetch(FaceT, ivec2(4, b), 0).x * Fps;
+    float v = texelFetch(FaceT, ivec2(FACE_MOTION, b), 0).x * Fps;
     float stillF = 1.0 - smoothstep(0.25, 1.6, v);
     float moveF = 1.0 - 0.55 * smoothstep(1.5, 6.0, v);
     float k = kmax * (1.0 - smoothstep(lo, hi, d)) * mix(stillF, moveF, nn);
-    if (texelFetch(FaceT, ivec2(5, b), 0).x > 0.5) k = 1.0;
+    if (texelFetch(FaceT, ivec2(FACE_CHECKS, b), 0).x > 0.5) k = 1.0;
     den = vec4(mix(x.rgb, h.rgb, k), x.a);
 }

@@ -1,6 +1,9 @@
 // The whole effect per frame at 1280 x 720 with every parameter at its
 // default, one face, four faces and a group picture, on this machine's GL (llvmpipe here:
-// compare ratios, not absolute times).
+// compare ratios, not absolute times). Through plugMain, frames with the
+// default face shape and frames with all sixteen shape controls at 0 (no warp
+// draw, no warp lookup) take turns, so that both see the same load on the
+// machine; the difference is the warp's share of the frame.
 //
 // 1. Velvora.so through plugMain, as a host runs it (host times at 30 frames
 //    per second): the median milliseconds per frame, each frame ended by
@@ -9,7 +12,22 @@
 //    the output pass and composite called in the frame driver's order, each
 //    phase ended by glFinish: the median of each phase, its share, and the
 //    passes per frame (the pass counter of a plugin library is its own, so the
-//    in-process chain counts them).
+//    in-process chain counts them). Beside each frame the warp is timed on its
+//    own: its draw once more, and the composite with and without its lookup.
+//
+// 3. "All Skin" on and off, one face and a picture without a person: the same
+//    figures with the whole-body skin as its own phase; then the body skin on
+//    a still picture once its mask is valid, and one whole segmentation run
+//    for comparison.
+//
+// 4. Makeup at one and four faces: no makeup ("Foundation" 0), the default
+//    ("Makeup Look" "None", "Foundation" 45) and "Makeup Look" "Rose Red",
+//    taking turns frame by frame in one instance (every value takes effect on
+//    the next frame), so that the load of the machine and the work done every
+//    few frames fall on all three alike:
+//    the median per frame through plugMain, and in process the median of the
+//    composite alone (where makeup is painted), drawn once per variant over
+//    the same face passes of every frame.
 //
 //   effect_bench [--frames N] [--plugin PATH]     (default 30 frames after 10 to settle)
 #include <algorithm>
@@ -20,6 +38,11 @@
 #include <vector>
 
 #include "beauty/beauty_renderer.h"
+#include "beauty/shader_sources.h"
+#include "body/body_skin.h"
+#include "body/body_skin_source.h"
+#include "beauty/face_mesh.h"
+#include "beauty/face_warp.h"
 #include "beauty/output_pass.h"
 #include "face/face_tracker.h"
 #include "glsl_sources.h"
@@ -31,6 +54,8 @@
 #include "host/picture.h"
 #include "host/picture_file.h"
 #include "host/plugin_client.h"
+#include "net/gpu_net.h"
+#include "net/model_data.h"
 #include "platform/gl_loader.h"
 #include "plugin/param_table.h"
 #include "plugin/settings_derivation.h"
@@ -94,21 +119,50 @@ Picture FourFaces(const Picture& photo) {
     return frame;
 }
 
+// The rocket photo scaled to fill the frame: nobody there.
+Picture NoFace(const Picture& photo) {
+    Picture frame;
+    frame.Resize(kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const int sx = std::min(photo.width - 1, x * photo.width / kWidth);
+            const int sy = std::min(photo.height - 1, y * photo.height / kHeight);
+            std::memcpy(frame.Row(y) + 4 * x, photo.Row(sy) + 4 * sx, 4);
+        }
+    return frame;
+}
+
+// The variant of frame i when n variants take turns: the order rotates every
+// round, so that work the effect does every few frames falls on each alike.
+size_t Turn(int i, size_t n) { return (size_t(i) % n + size_t(i) / n) % n; }
+
+// Parameters set on top of the defaults; frames take turns between variants.
+struct Setting {
+    ParamIndex index;
+    float value;
+};
+using Settings = std::vector<Setting>;
+
 struct PluginFigures {
     double msPerFrame = 0.0;
+    std::vector<double> msPerVariant;  // medians, each variant's frames
     int faces = 0;
 };
 
-// Velvora.so as a host runs it.
-bool RunPlugin(const PluginClient& plugin, const Picture& picture, int frames, PluginFigures* figures) {
+// Velvora.so as a host runs it; frame i after the settling has variant i mod n.
+bool RunPlugin(const PluginClient& plugin, const Picture& picture, int frames, PluginFigures* figures,
+               const std::vector<Settings>& variants = {Settings{}}) {
     HostFrame host;
     if (!host.Create(picture.width, picture.height) || !host.Upload(picture)) return false;
     FFGLViewportStruct viewport{0, 0, FFUInt32(picture.width), FFUInt32(picture.height)};
     FFInstanceID instance = plugin.Instantiate(viewport);
     if (instance == nullptr) return false;
+    const size_t n = variants.size();
     std::vector<double> times;
+    std::vector<std::vector<double>> variantTimes(n);
     bool ok = true;
-    for (int i = 0; i < kSettleFrames + frames && ok; ++i) {
+    for (int i = 0; i < kSettleFrames + frames * int(n) && ok; ++i) {
+        for (const Setting& s : variants[Turn(i, n)]) plugin.SetParam(instance, s.index, s.value);
         plugin.SetTime(instance, i / kFps);
         host.BindOutput();
         const FFGLTextureStruct input = host.Input();
@@ -116,16 +170,25 @@ bool RunPlugin(const PluginClient& plugin, const Picture& picture, int frames, P
         const Clock::time_point start = Clock::now();
         ok = plugin.Process(instance, &input, host.Framebuffer()) == FF_SUCCESS;
         glFinish();
-        if (i >= kSettleFrames) times.push_back(Ms(start, Clock::now()));
+        if (i < kSettleFrames) continue;
+        times.push_back(Ms(start, Clock::now()));
+        variantTimes[Turn(i, n)].push_back(times.back());
     }
     figures->msPerFrame = Median(times);
+    for (const auto& t : variantTimes) figures->msPerVariant.push_back(Median(t));
     figures->faces = EffectTracker(instance).FaceCount();
     plugin.Deinstantiate(instance);
     return ok;
 }
 
 struct PhaseFigures {
-    double faceAi = 0.0, faceBeauty = 0.0, outputComposite = 0.0, total = 0.0;  // medians, ms
+    double faceAi = 0.0, body = 0.0, faceBeauty = 0.0, outputComposite = 0.0, total = 0.0;  // medians, ms
+    double bodyPasses = 0.0;
+    std::vector<double> compositePerVariant;  // the composite alone, medians, ms
+    // The warp on its own, measured on each frame beside it: the warp draw
+    // again, and the composite with and without the warp lookup back to back.
+    double warpDraw = 0.0, warpLookup = 0.0;  // medians, ms
+    double warpPasses = 0.0;
     double passes = 0.0;
     int faces = 0;
     int rows = 0;
@@ -135,10 +198,13 @@ struct PhaseFigures {
 class InProcessEffect {
 public:
     bool Create() {
-        return beauty_.BuildPrograms(glsl::plugin_twin_guard) && output_.Build(glsl::plugin_twin_guard) &&
-               quad_.Initialise() && beauty_.AcquireMasks() && beauty_.CreateMesh() && tracker_.Setup();
+        return beauty_.BuildPrograms(glsl::plugin_twin_guard, BodySkinSource()) &&
+               output_.Build(glsl::plugin_twin_guard, BodySkinSource()) && quad_.Initialise() &&
+               beauty_.AcquireMasks() && beauty_.CreateMesh() && tracker_.Setup() &&
+               body_.Setup(SlotPreludeSource() + PicturePreludeSource()) && warp_.Build() && mesh_.Create();
     }
     void Release() {
+        body_.Teardown();
         tracker_.Release();
         beauty_.ReleaseTargets();
         beauty_.ReleasePrograms();
@@ -146,13 +212,20 @@ public:
         quad_.Release();
         beauty_.ReleaseMasks();
         beauty_.ReleaseMesh();
+        warp_.Release();
+        mesh_.Release();
     }
 
-    bool Run(const Picture& picture, int frames, PhaseFigures* figures) {
+    // still: from the eighth frame on the picture counts as still for the body skin.
+    bool Run(const Picture& picture, int frames, PhaseFigures* figures,
+             const std::vector<Settings>& variants = {Settings{}}, bool allSkin = true, bool still = false) {
         HostFrame host;
         if (!host.Create(picture.width, picture.height) || !host.Upload(picture)) return false;
         float values[kParamCount];
         for (uint32_t i = 0; i < kParamCount; ++i) values[i] = kParamTable[i].defaultValue;
+        values[kAllSkin] = allSkin ? 1.f : 0.f;
+        const size_t n = variants.size();
+        std::vector<std::vector<double>> variantComposite(n);
         const int32_t slots = int32_t(values[kMaxFaceNumber]) + 1;
         if (!beauty_.MakeTargets(slots)) return false;
 
@@ -165,9 +238,10 @@ public:
         face.smoothing = 0.25f + 0.75f * values[kAntiFlicker] / 100.f;
         const float maxUV[2] = {1.f, 1.f};
 
-        std::vector<double> ai, beauty, output, total;
-        int64_t passes = 0;
-        for (int i = 0; i < kSettleFrames + frames; ++i) {
+        std::vector<double> ai, body, beauty, output, total, warpDraw, warpLookup;
+        int64_t passes = 0, warpPasses = 0, bodyPasses = 0;
+        for (int i = 0; i < kSettleFrames + frames * int(n); ++i) {
+            for (const Setting& s : variants[Turn(i, n)]) values[s.index] = s.value;
             const bool restart = i == 0;
             glFinish();
             const int32_t passStart = PassCounter;
@@ -175,6 +249,41 @@ public:
             tracker_.Run(host.Texture(), maxUV, picture.width, picture.height, face, restart);
             glFinish();
             const Clock::time_point t1 = Clock::now();
+
+            const BeautySettings settings = DeriveBeautySettings(values);
+            const int32_t bodyStart = PassCounter;
+            BodySkinInputs bodyInputs;
+            if (allSkin) {
+                if (tracker_.ContentBoxFrame() < 0 && body_.Phase() == 0) tracker_.RefreshContentBox(host.Texture());
+                BodyFrame bf;
+                bf.host = host.Texture();
+                bf.imgSize[0] = float(picture.width);
+                bf.imgSize[1] = float(picture.height);
+                bf.box = tracker_.ContentTexture();
+                bf.faceTable = tracker_.FaceTexture();
+                bf.skinTable = beauty_.SkinModelTexture();
+                bf.repeat = tracker_.HistTexture();
+                bf.sigma = settings.sigma;
+                bf.eps = settings.eps;
+                bf.reset = restart;
+                bf.faces = beauty_.Slots();
+                bf.fps = float(kFps);
+                bf.still = still && i >= 8;
+                body_.RunFrame(bf);
+                bodyInputs.mask = body_.MaskTexture();
+                bodyInputs.coefficientA = body_.CoefficientA();
+                bodyInputs.coefficientB = body_.CoefficientB();
+                bodyInputs.on = body_.MaskValid() ? 1 : 0;
+                bodyInputs.blur = settings.blur;
+                bodyInputs.detail = settings.texKeep + settings.sharpen;
+                bodyInputs.color = settings.color;
+                bodyInputs.red = settings.red;
+            } else {
+                body_.ResetMask();
+            }
+            const int32_t bodyEnd = PassCounter;
+            glFinish();
+            const Clock::time_point tb = Clock::now();
 
             if (restart) beauty_.Restart();
             beauty_.HoldCounterWithoutModel();
@@ -187,11 +296,13 @@ public:
             frame.faces.facePrevious = tracker_.FacePrevTexture();
             frame.faces.landmarks = tracker_.LandmarkTexture();
             frame.faces.landmarksPrevious = tracker_.LandmarkPrevTexture();
+            frame.faces.pose = tracker_.PoseTexture();
             frame.faces.rows = tracker_.FaceRows();
             frame.faces.repeatPredicted = tracker_.PredictedRepeatThisFrame();
             frame.faces.detectionApplied = tracker_.DetectionAppliedThisFrame();
             frame.facesToDraw = std::min(beauty_.Slots(), frame.faces.rows);
-            frame.settings = DeriveBeautySettings(values);
+            frame.settings = settings;
+            frame.shape = DeriveShapeSettings(values);
             if (frame.facesToDraw > 0) beauty_.RunFacePasses(frame, quad_);
             glFinish();
             const Clock::time_point t2 = Clock::now();
@@ -206,27 +317,75 @@ public:
             out.exact = 1;
             out.skinModel = beauty_.SkinModelTexture();
             out.noiseRows = beauty_.Slots();
+            out.body = bodyInputs;
             output_.Draw(out, quad_);
             CompositeTarget composite;
             for (int k = 0; k < 4; ++k) composite.viewport[k] = out.viewport[k];
+            composite.body = bodyInputs;
             beauty_.DrawComposite(frame, composite);
             glFinish();
             const Clock::time_point t3 = Clock::now();
             if (i < kSettleFrames) continue;
             ai.push_back(Ms(t0, t1));
-            beauty.push_back(Ms(t1, t2));
+            body.push_back(Ms(t1, tb));
+            beauty.push_back(Ms(tb, t2));
             output.push_back(Ms(t2, t3));
+            // The composite alone once more for every variant, over the same
+            // face passes, in an order that rotates from frame to frame.
+            for (size_t k = 0; k < n && n > 1; ++k) {
+                const size_t v = (k + size_t(i)) % n;
+                float own[kParamCount];
+                std::copy(values, values + kParamCount, own);
+                for (const Setting& setting : variants[v]) own[setting.index] = setting.value;
+                BeautyFrame turn = frame;
+                turn.settings = DeriveBeautySettings(own);
+                glFinish();
+                const Clock::time_point c0 = Clock::now();
+                beauty_.DrawComposite(turn, composite);
+                glFinish();
+                variantComposite[v].push_back(Ms(c0, Clock::now()));
+            }
             total.push_back(Ms(t0, t3));
             passes += PassCounter - passStart;
+            bodyPasses += bodyEnd - bodyStart;
             figures->rows = frame.facesToDraw;
             figures->faces = tracker_.FaceCount();
+            if (frame.facesToDraw < 1) continue;
+
+            // The warp draw once more on its own, then the composite without
+            // and with the lookup, in turns.
+            const int32_t warpStart = PassCounter;
+            const Clock::time_point w0 = Clock::now();
+            warp_.Draw(frame, beauty_.Targets(), mesh_);
+            glFinish();
+            warpDraw.push_back(Ms(w0, Clock::now()));
+            warpPasses += PassCounter - warpStart;
+            host.BindOutput();
+            BeautyFrame unwarped = frame;
+            unwarped.shape = ShapeSettings();
+            double ms[2];
+            for (int k = 0; k < 2; ++k) {
+                const bool withLookup = (k == 0) == (i % 2 == 0);
+                const Clock::time_point c0 = Clock::now();
+                beauty_.DrawComposite(withLookup ? frame : unwarped, composite);
+                glFinish();
+                ms[withLookup ? 0 : 1] = Ms(c0, Clock::now());
+            }
+            warpLookup.push_back(ms[0] - ms[1]);
         }
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         figures->faceAi = Median(ai);
+        figures->body = Median(body);
         figures->faceBeauty = Median(beauty);
         figures->outputComposite = Median(output);
         figures->total = Median(total);
-        figures->passes = double(passes) / frames;
+        const double counted = std::max<double>(1.0, double(ai.size()));
+        figures->passes = double(passes) / counted;
+        figures->bodyPasses = double(bodyPasses) / counted;
+        figures->warpDraw = Median(warpDraw);
+        figures->warpLookup = Median(warpLookup);
+        figures->warpPasses = double(warpPasses) / counted;
+        for (const auto& t : variantComposite) figures->compositePerVariant.push_back(Median(t));
         return true;
     }
 
@@ -235,7 +394,29 @@ private:
     BeautyRenderer beauty_;
     OutputPass output_;
     ScreenQuad quad_;
+    BodySkin body_;
+    FaceWarp warp_;
+    FaceMesh mesh_;
 };
+
+// One whole segmentation run, all 59 layers in one go: the cost the body skin
+// spreads over eight frames.
+double SegmentationRunMs(int runs) {
+    const ModelData& model = SegmentationModel();
+    GpuNet net;
+    if (!net.Build(model.layers, model.layerCount, model.blob, model.atlasRows, model.inputWidth, model.inputHeight, 1))
+        return -1.0;
+    std::vector<double> times;
+    for (int i = 0; i < runs + 1; ++i) {
+        glFinish();
+        const Clock::time_point start = Clock::now();
+        net.Run(1, 0, -1);
+        glFinish();
+        if (i > 0) times.push_back(Ms(start, Clock::now()));
+    }
+    net.Teardown();
+    return Median(times);
+}
 
 bool Load(const std::string& name, Picture* picture) {
     std::string error;
@@ -255,8 +436,10 @@ int main(int argc, char** argv) {
     }
     HeadlessContext context;
     if (!context.Create(4, 1) || !LoadGLOnce()) return std::fprintf(stderr, "no OpenGL 4.1 context\n"), 1;
-    Picture astronaut, group;
-    if (!Load("astronaut.png", &astronaut) || !Load("group_four_1280x720.png", &group)) return 1;
+    Picture astronaut, group, rocket;
+    if (!Load("astronaut.png", &astronaut) || !Load("group_four_1280x720.png", &group) || !Load("rocket.png", &rocket))
+        return 1;
+    const Picture noFace = NoFace(rocket);
     const struct {
         const char* name;
         Picture picture;
@@ -269,11 +452,48 @@ int main(int argc, char** argv) {
     if (!plugin.Load(pluginPath)) return std::fprintf(stderr, "%s\n", plugin.Error().c_str()), 1;
     std::printf("whole effect at %d x %d, default settings, %d frames after %d to settle, %s\n", kWidth, kHeight,
                 frames, kSettleFrames, reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    // Frames with the default shape and with every shape control at 0 take turns.
+    Settings defaultShape, noShape;
+    for (uint32_t k = kCheekThinning; k <= kJaw; ++k) {
+        defaultShape.push_back({ParamIndex(k), kParamTable[k].defaultValue});
+        noShape.push_back({ParamIndex(k), 0.f});
+    }
     for (const auto& s : scenarios) {
         PluginFigures so;
-        if (!RunPlugin(plugin, s.picture, frames, &so)) return std::fprintf(stderr, "%s: plugin failed\n", s.name), 1;
-        std::printf("%-10s Velvora.so through plugMain: %.1f ms per frame (median), %d face%s tracked\n", s.name,
+        if (!RunPlugin(plugin, s.picture, frames, &so, {defaultShape, noShape}))
+            return std::fprintf(stderr, "%s: plugin failed\n", s.name), 1;
+        std::printf("%-10s Velvora.so through plugMain: %.1f ms per frame (median), %d face%s tracked; default shape "
+                    "%.1f ms, shape at 0 %.1f ms: the warp's share %.0f %%\n",
+                    s.name, so.msPerFrame, so.faces, so.faces == 1 ? "" : "s", so.msPerVariant[0], so.msPerVariant[1],
+                    100 * (so.msPerVariant[0] - so.msPerVariant[1]) / so.msPerVariant[0]);
+    }
+
+    // "All Skin" on and off, each in a run of its own (turning it off resets the mask).
+    const struct {
+        const char* name;
+        const Picture* picture;
+        bool allSkin;
+    } bodyScenarios[] = {{"one face, All Skin on", &scenarios[0].picture, true},
+                         {"one face, All Skin off", &scenarios[0].picture, false},
+                         {"no face, All Skin on", &noFace, true},
+                         {"no face, All Skin off", &noFace, false}};
+    for (const auto& s : bodyScenarios) {
+        PluginFigures so;
+        if (!RunPlugin(plugin, *s.picture, frames, &so, {{{kAllSkin, s.allSkin ? 1.f : 0.f}}}))
+            return std::fprintf(stderr, "%s: plugin failed\n", s.name), 1;
+        std::printf("%-22s Velvora.so through plugMain: %.1f ms per frame (median), %d face%s tracked\n", s.name,
                     so.msPerFrame, so.faces, so.faces == 1 ? "" : "s");
+    }
+
+    const char* const makeupNames[] = {"no makeup", "default (None, Foundation 45)", "Rose Red"};
+    const std::vector<Settings> makeups = {{{kFoundation, 0.f}, {kMakeupLook, 0.f}},
+                                           {{kFoundation, 45.f}, {kMakeupLook, 0.f}},
+                                           {{kFoundation, 45.f}, {kMakeupLook, 4.f}}};
+    std::vector<PluginFigures> makeupPlugin;
+    for (int k = 0; k < 2; ++k) {
+        makeupPlugin.emplace_back();
+        if (!RunPlugin(plugin, scenarios[k].picture, frames, &makeupPlugin.back(), makeups))
+            return std::fprintf(stderr, "%s: plugin failed\n", scenarios[k].name), 1;
     }
     plugin.Unload();
 
@@ -282,12 +502,49 @@ int main(int argc, char** argv) {
     for (const auto& s : scenarios) {
         PhaseFigures f;
         if (!effect.Run(s.picture, frames, &f)) return std::fprintf(stderr, "%s: in-process run failed\n", s.name), 1;
-        const double sum = f.faceAi + f.faceBeauty + f.outputComposite;
+        const double sum = f.faceAi + f.body + f.faceBeauty + f.outputComposite;
         std::printf("%-10s in process, phase by phase: %.1f ms per frame (median), %.1f passes per frame, %d "
-                    "face%s tracked, %d slot%s drawn; face AI %.1f ms (%.0f %%), face beauty %.1f ms (%.0f %%), output + composite "
-                    "%.1f ms (%.0f %%)\n",
-                    s.name, f.total, f.passes, f.faces, f.faces == 1 ? "" : "s", f.rows, f.rows == 1 ? "" : "s", f.faceAi, 100 * f.faceAi / sum,
-                    f.faceBeauty, 100 * f.faceBeauty / sum, f.outputComposite, 100 * f.outputComposite / sum);
+                    "face%s tracked, %d slot%s drawn; face AI %.1f ms (%.0f %%), all skin %.1f ms (%.0f %%), face "
+                    "beauty %.1f ms (%.0f %%), output + composite %.1f ms (%.0f %%)\n",
+                    s.name, f.total, f.passes, f.faces, f.faces == 1 ? "" : "s", f.rows, f.rows == 1 ? "" : "s",
+                    f.faceAi, 100 * f.faceAi / sum, f.body, 100 * f.body / sum, f.faceBeauty, 100 * f.faceBeauty / sum,
+                    f.outputComposite, 100 * f.outputComposite / sum);
+        std::printf("%-10s the warp: draw %.1f ms (%.1f pass per frame), lookup in the composite %.1f ms; together "
+                    "%.1f %% of the frame\n",
+                    s.name, f.warpDraw, f.warpPasses, f.warpLookup, 100 * (f.warpDraw + f.warpLookup) / f.total);
+    }
+    for (const auto& s : bodyScenarios) {
+        PhaseFigures f;
+        if (!effect.Run(*s.picture, frames, &f, {Settings{}}, s.allSkin))
+            return std::fprintf(stderr, "%s: in-process run failed\n", s.name), 1;
+        std::printf("%-22s in process: %.1f ms per frame (median), %.1f passes per frame; all skin %.1f ms (%.0f %%, "
+                    "%.1f passes), face AI %.1f ms, face beauty %.1f ms, output + composite %.1f ms\n",
+                    s.name, f.total, f.passes, f.body, 100 * f.body / std::max(f.total, 1e-9), f.bodyPasses, f.faceAi,
+                    f.faceBeauty, f.outputComposite);
+    }
+    PhaseFigures still;
+    if (!effect.Run(scenarios[0].picture, frames, &still, {Settings{}}, true, true))
+        return std::fprintf(stderr, "still run failed\n"), 1;
+    std::printf("%-22s in process: all skin %.2f ms and %.2f passes per frame once the mask is valid (no network)\n",
+                "one face, still", still.body, still.bodyPasses);
+    const double segmentation = SegmentationRunMs(5);
+    std::printf("one whole segmentation run (59 layers at once): %.1f ms (an eighth: %.1f ms)\n", segmentation,
+                segmentation / 8.0);
+
+    for (int k = 0; k < 2; ++k) {
+        PhaseFigures f;
+        if (!effect.Run(scenarios[k].picture, frames, &f, makeups))
+            return std::fprintf(stderr, "%s: in-process run failed\n", scenarios[k].name), 1;
+        const PluginFigures& so = makeupPlugin[size_t(k)];
+        for (size_t m = 0; m < makeups.size(); ++m)
+            std::printf("%-10s makeup %-30s %.1f ms per frame through plugMain, composite alone %.2f ms in "
+                        "process (medians, turns taken frame by frame)\n",
+                        scenarios[k].name, makeupNames[m], so.msPerVariant[m], f.compositePerVariant[m]);
+        std::printf("%-10s cost of Rose Red over no makeup: %+.1f ms per frame through plugMain (x%.3f); composite "
+                    "%+.2f ms (x%.3f) in process\n",
+                    scenarios[k].name, so.msPerVariant[2] - so.msPerVariant[0], so.msPerVariant[2] / so.msPerVariant[0],
+                    f.compositePerVariant[2] - f.compositePerVariant[0],
+                    f.compositePerVariant[2] / f.compositePerVariant[0]);
     }
     effect.Release();
     context.Destroy();

@@ -1,8 +1,9 @@
 // Times the face AI (FaceTracker::Run, as the frame driver calls it) per frame
 // at 1280 x 720 with the effect's default settings ("Face Size" Small, four
 // faces at most, "Anti-Flicker" 80, 30 frames per second): no face, one still
-// face, one moving face, four faces. Each frame ends with glFinish so that its
-// GPU work is inside its time.
+// face, one moving face, four faces, three small faces (about 50 pixels wide);
+// then no face, one large face and three small faces at 1920 x 1080. Each
+// frame ends with glFinish so that its GPU work is inside its time.
 //
 //   face_bench [frames]      (default 100, after 10 frames to settle)
 #include <algorithm>
@@ -108,6 +109,19 @@ void Run(const Scenario& scenario, int frames) {
     host.Release();
 }
 
+// Three faces about 50 pixels wide (eye distance about 25) over the coffee
+// table, as people at the back of a wide shot.
+Scenario SmallFaces(const char* name, int width, int height, const Picture& sample, const Picture& coffee) {
+    Scenario scene{name, {Flat(width, height, 110)}};
+    Place(scene.frames[0], coffee, width / static_cast<float>(coffee.width), 0.f, 0.f, 0, 0, width, height);
+    const float scale = 230.f / 512.f;
+    for (int k = 0; k < 3; ++k) {
+        Place(scene.frames[0], sample, scale, 0.f, 0.f, width / 5 + k * width / 4, height / 2 - 115 + 60 * (k % 2), 230,
+              230);
+    }
+    return scene;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -156,8 +170,18 @@ int main(int argc, char** argv) {
     for (int k = 0; k < 4; ++k) Place(four.frames[0], sample, 1.17f, 120.f, 0.f, 320 * k, 60 + 30 * (k % 2), 320, 400);
     scenarios.push_back(four);
 
+    scenarios.push_back(SmallFaces("three small faces", W, H, sample, coffee));
+
     std::printf("face AI per frame at %dx%d, %d frames each; mesh and detector runs per 100 frames\n", W, H, frames);
     for (const Scenario& s : scenarios) Run(s, frames);
+
+    const int HW = 1920, HH = 1080;
+    Scenario hdNone{"no face", {Flat(HW, HH, 110)}};
+    Place(hdNone.frames[0], coffee, HW / static_cast<float>(coffee.width), 0.f, 0.f, 0, 0, HW, HH);
+    Scenario hdLarge{"one large face", {Flat(HW, HH, 110)}};
+    Place(hdLarge.frames[0], sample, 2.1f, 0.f, 0.f, 420, 0, 1075, 1080);
+    std::printf("face AI per frame at %dx%d\n", HW, HH);
+    for (const Scenario& s : {hdNone, hdLarge, SmallFaces("three small faces", HW, HH, sample, coffee)}) Run(s, frames);
     context.Destroy();
     return 0;
 }

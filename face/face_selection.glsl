@@ -21,10 +21,10 @@ void main()
 	bool fresh[8];
 	vec4 crop[8];
 	for (int s = 0; s < 8; ++s) {
-		isActive[s] = Reset == 0 && s < MaxFaces && texelFetch(FacePrev, ivec2(1, s), 0).x > 0.5;
-		weak[s] = isActive[s] && texelFetch(FacePrev, ivec2(5, s), 0).w > 0.5;
+		isActive[s] = Reset == 0 && s < MaxFaces && texelFetch(FacePrev, ivec2(FACE_STATE, s), 0).x > 0.5;
+		weak[s] = isActive[s] && texelFetch(FacePrev, ivec2(FACE_CHECKS, s), 0).w > 0.5;
 		fresh[s] = false;
-		crop[s] = texelFetch(FacePrev, ivec2(0, s), 0);
+		crop[s] = texelFetch(FacePrev, ivec2(FACE_NEXT_CROP, s), 0);
 	}
 	if (DetRan == 1) {
 		for (int c = 0; c < NCand; ++c) {
@@ -57,6 +57,6 @@ void main()
 	} else if (t == 0) {
 		o = crop[b];
 	} else {
-		o = vec4(1.0, fresh[b] ? 1.0 : 0.0, fresh[b] ? 0.0 : texelFetch(FacePrev, ivec2(1, b), 0).z, 0.0);
+		o = vec4(1.0, fresh[b] ? 1.0 : 0.0, fresh[b] ? 0.0 : texelFetch(FacePrev, ivec2(FACE_STATE, b), 0).z, 0.0);
 	}
 }

@@ -121,7 +121,7 @@ void main()
 	int t = int(gl_FragCoord.x);
 	int b = int(gl_FragCoord.y);
 	o = vec4(0.0);
-	vec4 flags = texelFetch(Track, ivec2(1, b), 0);
+	vec4 flags = texelFetch(Track, ivec2(TRACK_FLAGS, b), 0);
 	if (flags.x < 0.5) return;
 	for (int k = 0; k < 14; ++k) {
 		prev[k] = texelFetch(FacePrev, ivec2(k, b), 0);
@@ -137,8 +137,8 @@ void main()
 	bool repeat = texelFetch(Dup, ivec2(0, 0), 0).x > 0.5;
 
 	float s = PoseScale(Pose, b);
-	bool poseOk = texelFetch(Pose, ivec2(5, b), 0).y > 0.5 && s > 0.0;
-	float angle = poseOk ? atan(texelFetch(Pose, ivec2(1, b), 0).x, texelFetch(Pose, ivec2(0, b), 0).x) : 0.0;
+	bool poseOk = texelFetch(Pose, ivec2(POSE_STATE, b), 0).y > 0.5 && s > 0.0;
+	float angle = poseOk ? atan(texelFetch(Pose, ivec2(POSE_ROW1, b), 0).x, texelFetch(Pose, ivec2(POSE_ROW0, b), 0).x) : 0.0;
 	vec2 tile = PosePlace(Pose, b, CanonTile).xy;
 	vec2 eyes = PosePlace(Pose, b, CanonEyes).xy;
 	float faceHeight = s * CanonFaceH;
@@ -166,11 +166,11 @@ void main()
 	// selection: a slot that has ended since stays off.
 	if (Hold == 1 && !isNew && !onBefore) return;
 
-	float turn = poseOk ? texelFetch(Pose, ivec2(2, b), 0).x : 0.0;
+	float turn = poseOk ? texelFetch(Pose, ivec2(POSE_ROW2, b), 0).x : 0.0;
 	float pattern[24];
 	MeasurePattern(b, turn, pattern);
 	float ncc = fresh ? 1.0 : Correlation(pattern);
-	float innovation = texelFetch(Pose, ivec2(5, b), 0).w;
+	float innovation = texelFetch(Pose, ivec2(POSE_STATE, b), 0).w;
 	bool trusted = prev[6].x > 0.8;
 	bool jumped = ncc < JumpThr &&
 	              (prev[5].z < JumpThr + 0.15 || ncc < -0.2 || (trusted && innovation > 20.0 && innovation < 98.0));

@@ -33,7 +33,7 @@ void main()
 	oLmD = vec4(0.0);
 	oLmRaw = vec4(0.0);
 	oLmC = vec4(0.0);
-	vec4 flags = texelFetch(Track, ivec2(1, b), 0);
+	vec4 flags = texelFetch(Track, ivec2(TRACK_FLAGS, b), 0);
 	if (flags.x < 0.5) return;
 	bool isNew = flags.y > 0.5;
 	vec4 lmPrev = texelFetch(LmPrev, ivec2(i, b), 0);
@@ -70,7 +70,7 @@ void main()
 	}
 
 	float fitScale = PoseScale(PoseRaw, b);
-	if (texelFetch(PoseRaw, ivec2(3, b), 0).y < 0.5 || fitScale <= 0.0 || !filteredOk) {
+	if (texelFetch(PoseRaw, ivec2(POSE_RAW_DEPTH, b), 0).y < 0.5 || fitScale <= 0.0 || !filteredOk) {
 		o = vec4(raw, 1.0);
 		return;
 	}

@@ -13,7 +13,7 @@ float MeshChannel(int k, int b)
 vec3 RawLandmark(int i, int b)
 {
 	vec3 l = vec3(MeshChannel(3 * i, b), MeshChannel(3 * i + 1, b), MeshChannel(3 * i + 2, b)) / 192.0;
-	vec4 crop = texelFetch(Track, ivec2(0, b), 0);
+	vec4 crop = texelFetch(Track, ivec2(TRACK_CROP, b), 0);
 	return vec3(crop.xy + Rot((l.xy - 0.5) * crop.z, crop.w), l.z * crop.z);
 }
 

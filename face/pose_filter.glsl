@@ -39,12 +39,12 @@ void main()
 	int t = int(gl_FragCoord.x);
 	int b = int(gl_FragCoord.y);
 	o = vec4(0.0);
-	vec4 flags = texelFetch(Track, ivec2(1, b), 0);
+	vec4 flags = texelFetch(Track, ivec2(TRACK_FLAGS, b), 0);
 	if (flags.x < 0.5) return;
 	vec4 prev[8];
 	for (int k = 0; k < 8; ++k) prev[k] = texelFetch(Prev, ivec2(k, b), 0);
 	float fitScale = PoseScale(PoseRaw, b);
-	bool rawOk = texelFetch(PoseRaw, ivec2(3, b), 0).y > 0.5 && fitScale > 0.0;
+	bool rawOk = texelFetch(PoseRaw, ivec2(POSE_RAW_DEPTH, b), 0).y > 0.5 && fitScale > 0.0;
 	bool prevOk = prev[5].y > 0.5 && flags.y < 0.5;
 	if (!rawOk && !prevOk) return;
 	bool repeat = texelFetch(Dup, ivec2(0, 0), 0).x > 0.5;

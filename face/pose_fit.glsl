@@ -11,7 +11,7 @@ void main()
 	int t = int(gl_FragCoord.x);
 	int b = int(gl_FragCoord.y);
 	o = vec4(0.0);
-	vec4 flags = texelFetch(Track, ivec2(1, b), 0);
+	vec4 flags = texelFetch(Track, ivec2(TRACK_FLAGS, b), 0);
 	float presence = Presence(b);
 	oSpeed = t == 0 ? vec4(FaceSpeed(b), presence, 0.0, 1.0) : vec4(0.0);
 	if (flags.x < 0.5 || presence < PresenceThr) return;

@@ -4,21 +4,21 @@
 
 mat3 PoseRotation(sampler2D table, int b)
 {
-	vec3 r0 = texelFetch(table, ivec2(0, b), 0).xyz;
-	vec3 r1 = texelFetch(table, ivec2(1, b), 0).xyz;
-	vec3 r2 = texelFetch(table, ivec2(2, b), 0).xyz;
+	vec3 r0 = texelFetch(table, ivec2(POSE_ROW0, b), 0).xyz;
+	vec3 r1 = texelFetch(table, ivec2(POSE_ROW1, b), 0).xyz;
+	vec3 r2 = texelFetch(table, ivec2(POSE_ROW2, b), 0).xyz;
 	return transpose(mat3(r0, r1, r2));
 }
 
 float PoseScale(sampler2D table, int b)
 {
-	return texelFetch(table, ivec2(0, b), 0).w;
+	return texelFetch(table, ivec2(POSE_ROW0, b), 0).w;
 }
 
 vec3 PoseTranslation(sampler2D table, int b)
 {
-	return vec3(texelFetch(table, ivec2(1, b), 0).w, texelFetch(table, ivec2(2, b), 0).w,
-	            texelFetch(table, ivec2(3, b), 0).x);
+	return vec3(texelFetch(table, ivec2(POSE_ROW1, b), 0).w, texelFetch(table, ivec2(POSE_ROW2, b), 0).w,
+	            texelFetch(table, ivec2(POSE_DEPTH_VEL, b), 0).x);
 }
 
 vec3 PosePlace(sampler2D table, int b, vec3 canonical)

@@ -1,6 +1,7 @@
 // The detector tiles over the content box: tile 0 the whole content letterboxed
-// to a square; with "Small" on, zoomed squares along the long axis and, for
-// large pictures, a grid of half-size squares. Side 0 marks an empty tile.
+// to a square; with "Small" on, zoomed squares along the long axis and a grid
+// of smaller squares (half-size for large pictures, third-size for HD
+// pictures). Side 0 marks an empty tile.
 uniform sampler2D Content;
 uniform int HeadWay;
 uniform int TileIdx;
@@ -11,6 +12,15 @@ uniform int NumTiles;
 int CountAlong(float extent, float side)
 {
 	return int(ceil((extent - side) / (0.75 * side) - 0.001)) + 1;
+}
+
+// Mirrors DetectorGridSide in detector_tiles.cpp.
+float GridSide(float L, float S)
+{
+	float zoomed = L < 1.3 * S ? 0.6 * L : S;
+	if (0.5 * zoomed >= 600.0) return 0.5 * zoomed;
+	if (zoomed / 3.0 >= 240.0) return zoomed / 3.0;
+	return 0.0;
 }
 
 vec4 TileSquare(int n)
@@ -26,9 +36,9 @@ vec4 TileSquare(int n)
 	int k = n - 1;
 	bool squarish = L < 1.3 * S;
 	int m = squarish ? 3 : CountAlong(L, S);
-	float s2 = 0.5 * (squarish ? 0.6 * L : S);
+	float s2 = GridSide(L, S);
 	int nx = 0, ny = 0;
-	if (s2 >= 600.0) {
+	if (s2 > 0.0) {
 		nx = CountAlong(sz.x, s2);
 		ny = CountAlong(sz.y, s2);
 	}

@@ -86,6 +86,7 @@ bool Velvora::RunFrame(const FrameInput& input, const int32_t hostViewport[4]) {
     faces_.facePrevious = tracker_.FacePrevTexture();
     faces_.landmarks = tracker_.LandmarkTexture();
     faces_.landmarksPrevious = tracker_.LandmarkPrevTexture();
+    faces_.pose = tracker_.PoseTexture();
     faces_.rows = tracker_.FaceRows();
     faces_.repeatPredicted = tracker_.PredictedRepeatThisFrame();
     faces_.detectionApplied = tracker_.DetectionAppliedThisFrame();
@@ -107,6 +108,9 @@ bool Velvora::RunFrame(const FrameInput& input, const int32_t hostViewport[4]) {
     beauty.facesToDraw = std::min(beauty_.Slots(), faces_.rows);
     facesToDraw_ = beauty.facesToDraw;
     beauty.settings = DeriveBeautySettings(values_);
+    beauty.shape = DeriveShapeSettings(values_);
+
+    const BodySkinInputs body = RunBodySkin(input, beauty.settings, changed);
 
     const SavedTarget host = SavedTarget::Current();
     if (beauty.facesToDraw > 0) {
@@ -124,10 +128,12 @@ bool Velvora::RunFrame(const FrameInput& input, const int32_t hostViewport[4]) {
     output.showMesh = values_[kShowFaceMesh] > 0.5f ? 1 : 0;
     output.skinModel = beauty_.SkinModelTexture();
     output.noiseRows = beauty_.Slots();
+    output.body = body;
     outputPass_.Draw(output, quad_);
 
     CompositeTarget composite;
     for (int i = 0; i < 4; ++i) composite.viewport[i] = output.viewport[i];
+    composite.body = body;
     beauty_.DrawComposite(beauty, composite);
     host.Restore();
     return true;

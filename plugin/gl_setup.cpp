@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdio>
 
+#include "beauty/shader_sources.h"
+#include "body/body_skin_source.h"
 #include "glsl_sources.h"
 #include "gpu/gl.h"
 #include "platform/current_context.h"
@@ -34,12 +36,13 @@ const char* GLText(GLenum name) {
 
 FFResult Velvora::InitGL(const FFGLViewportStruct*) {
     bool ok = ContextHasGL41();
-    ok = ok && beauty_.BuildPrograms(glsl::plugin_twin_guard);
-    ok = ok && outputPass_.Build(glsl::plugin_twin_guard);
+    ok = ok && beauty_.BuildPrograms(glsl::plugin_twin_guard, BodySkinSource());
+    ok = ok && outputPass_.Build(glsl::plugin_twin_guard, BodySkinSource());
     ok = ok && quad_.Initialise();
     ok = ok && beauty_.AcquireMasks();
     ok = ok && beauty_.CreateMesh();
     ok = ok && tracker_.Setup();
+    ok = ok && body_.Setup(SlotPreludeSource() + PicturePreludeSource());
 
     char line[512];
     std::snprintf(line, sizeof(line), "Velvora 2.0.4: %s on %s (OpenGL %s)", ok ? "ready" : "FAILED to start",
@@ -59,6 +62,7 @@ FFResult Velvora::InitGL(const FFGLViewportStruct*) {
 
 FFResult Velvora::DeInitGL() {
     UnlistInstance(this);
+    body_.Teardown();
     tracker_.Release();
     beauty_.ReleaseTargets();
     beauty_.ReleasePrograms();

@@ -1,6 +1,7 @@
 #include "plugin/settings_derivation.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "plugin/param_table.h"
 
@@ -34,8 +35,11 @@ BeautySettings DeriveBeautySettings(const float* values) {
     s.sharpen = m.sharpenBase * s.blur;
     s.color = values[kColorLevel] / 100.f;
     s.red = values[kRedLevel] / 100.f;
-    // The makeup look's contour share joins here once the looks exist.
-    s.threed = std::min(1.f, values[kFaceThreed] / 100.f);
+    s.makeup = MixMakeup(MakeupControls{values[kMakeupLook], values[kMakeupAmount], values[kFoundation],
+                                        values[kLipstick], values[kLipColor], values[kBlush], values[kEyeshadow],
+                                        values[kEyebrow]});
+    // A look adds its own contouring.
+    s.threed = std::min(1.f, values[kFaceThreed] / 100.f + s.makeup.contour);
     s.eyeBright = values[kEyeBright] / 100.f;
     s.tooth = values[kToothWhiten] / 100.f;
     s.pouch = values[kRemovePouch] / 100.f;
@@ -44,4 +48,17 @@ BeautySettings DeriveBeautySettings(const float* values) {
     s.keep = 0.8f * values[kAntiFlicker] / 100.f;
     s.showMesh = values[kShowFaceMesh] > 0.5f ? 1 : 0;
     return s;
+}
+
+// The sixteen shape controls follow one another in the parameter table.
+static_assert(kJaw - kCheekThinning + 1 == kShapeControls, "the shape controls are sixteen in a row");
+
+ShapeSettings DeriveShapeSettings(const float* values) {
+    ShapeSettings shape;
+    for (int32_t i = 0; i < kShapeControls; ++i) {
+        const float value = values[kCheekThinning + i];
+        shape.s[i] = value / 100.f;
+        if (std::fabs(value) > 0.01f) shape.useWarp = 1;
+    }
+    return shape;
 }

@@ -2,6 +2,8 @@
 // settings record, derived here from the stored values once per frame.
 #pragma once
 #include "beauty/beauty_settings.h"
+#include "beauty/shape_settings.h"
 
 // From the 39 stored parameter values, in index order.
 BeautySettings DeriveBeautySettings(const float* values);
+ShapeSettings DeriveShapeSettings(const float* values);

@@ -5,6 +5,7 @@
 #include "beauty/beauty_frame.h"
 #include "beauty/beauty_renderer.h"
 #include "beauty/output_pass.h"
+#include "body/body_skin.h"
 #include "face/face_tracker.h"
 #include "ffgl/plugin_base.h"
 #include "gpu/screen_quad.h"
@@ -33,9 +34,13 @@ public:
     float Param(ParamIndex index) const { return values_[index]; }
     const FaceTracker& Tracker() const { return tracker_; }
     int32_t FacesToDraw() const { return facesToDraw_; }
+    const BeautyRenderer& Beauty() const { return beauty_; }
+    const BodySkin& Body() const { return body_; }
 
 private:
     bool RunFrame(const struct FrameInput& input, const int32_t hostViewport[4]);
+    // The whole-body skin step of a frame; answers the picture passes' body inputs.
+    BodySkinInputs RunBodySkin(const struct FrameInput& input, const BeautySettings& settings, bool changed);
 
     float values_[kParamCount];
     int slot_ = -1;
@@ -61,4 +66,6 @@ private:
     // The face AI's results for this frame, filled by the face tracker (or the
     // lead's) before the beauty passes; no rows while nothing is tracked.
     BeautyFaces faces_;
+    BodySkin body_;
+    int64_t bodySerial_ = -1;  // the serial of the last frame that ran the body skin
 };

@@ -32,7 +32,7 @@ std::vector<Pixel> Select(const RegionProbe& probe, const FloatImage& picture, c
 
 void ZeroControls(BeautyHarness& h) {
     for (ParamIndex i : {kBlurLevel, kColorLevel, kRedLevel, kFaceThreed, kEyeBright, kToothWhiten, kRemovePouch,
-                         kRemoveFolds})
+                         kRemoveFolds, kFoundation})
         h.Params()[i] = 0.f;
 }
 

@@ -7,16 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "face/face_tables.h"
-#include "gpu/gl.h"
-#include "gpu/render_target.h"
-#include "plugin/param_table.h"
-#include "face/face_tracker.h"
-#include "tests/support/effect_instance.h"
-#include "tests/support/float_image.h"
 #include "tests/support/gl_test.h"
-#include "tests/support/picture_measures.h"
-#include "tests/support/plugin_test.h"
+#include "tests/support/tracked_effect.h"
 
 namespace {
 
@@ -29,57 +21,6 @@ constexpr int kCheeksAndForehead[] = {50, 280, 101, 330, 205, 425, 151};
 constexpr int kRightEye[] = {33, 7, 163, 144, 145, 153, 154, 155, 133, 173, 157, 158, 159, 160, 161, 246};
 constexpr int kLeftEye[] = {263, 249, 390, 373, 374, 380, 381, 382, 362, 398, 384, 385, 386, 387, 388, 466};
 constexpr int kLips[] = {61, 146, 91, 181, 84, 17, 314, 405, 321, 375, 291, 409, 270, 269, 267, 0, 37, 39, 40, 185};
-
-struct TrackedFace {
-    bool active = false;
-    float eyeDistance = 0.f;
-    std::vector<std::array<float, 2>> points;  // picture pixels, y down
-
-    float X(int i) const { return points[size_t(i)][0]; }
-    float Y(int i) const { return points[size_t(i)][1]; }
-};
-
-TrackedFace ReadFace(FFInstanceID instance, int slot) {
-    const FaceTracker& tracker = EffectTracker(instance);
-    const std::vector<float> face = ReadTextureRGBA(tracker.FaceTexture(), FaceCol::kWidth, kFaceSlots);
-    const std::vector<float> lm = ReadTextureRGBA(tracker.LandmarkTexture(), kLandmarkCount, kFaceSlots);
-    TrackedFace out;
-    out.active = face[size_t(slot * FaceCol::kWidth + FaceCol::kState) * 4] > 0.5f;
-    out.eyeDistance = face[size_t(slot * FaceCol::kWidth + FaceCol::kEyes) * 4 + 2];
-    for (int i = 0; i < kLandmarkCount; ++i) {
-        const float* p = &lm[size_t(slot * kLandmarkCount + i) * 4];
-        out.points.push_back({p[0], p[1]});
-    }
-    return out;
-}
-
-// Discs of `radius` eye distances around the landmarks.
-std::vector<Pixel> Around(const TrackedFace& face, const int* landmarks, size_t count, float radius) {
-    std::vector<Pixel> pixels;
-    const float r = radius * face.eyeDistance;
-    for (size_t k = 0; k < count; ++k) {
-        const float cx = face.X(landmarks[k]), cy = face.Y(landmarks[k]);
-        for (int y = int(cy - r); y <= int(cy + r) + 1; ++y)
-            for (int x = int(cx - r); x <= int(cx + r) + 1; ++x)
-                if (std::hypot(x + 0.5f - cx, y + 0.5f - cy) <= r) pixels.push_back({x, y});
-    }
-    return pixels;
-}
-
-// The box around the landmarks, widened by `margin` pixels.
-std::vector<Pixel> Box(const TrackedFace& face, const int* landmarks, size_t count, float margin) {
-    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-    for (size_t k = 0; k < count; ++k) {
-        x0 = std::min(x0, face.X(landmarks[k]));
-        x1 = std::max(x1, face.X(landmarks[k]));
-        y0 = std::min(y0, face.Y(landmarks[k]));
-        y1 = std::max(y1, face.Y(landmarks[k]));
-    }
-    std::vector<Pixel> pixels;
-    for (int y = int(y0 - margin); y <= int(y1 + margin); ++y)
-        for (int x = int(x0 - margin); x <= int(x1 + margin); ++x) pixels.push_back({x, y});
-    return pixels;
-}
 
 // Everything the face can touch: the outline pushed out from the nose tip
 // beyond the widest reach of the soft ring around the face (1.7 times), boxed.
@@ -138,58 +79,7 @@ FloatImage Shifted(const FloatImage& photo, int dx) {
 
 }  // namespace
 
-class EffectEndToEnd : public PluginTest {
-protected:
-    void SetUp() override {
-        PluginTest::SetUp();
-        ASSERT_TRUE(LoadImage(TestDataPath("astronaut.png"), photo_));
-        ASSERT_TRUE(host_.Create(photo_.width, photo_.height, GL_RGBA8, false, 1));
-        effect_ = Instantiate(photo_.width, photo_.height);
-        ASSERT_NE(effect_, nullptr);
-        plugin_.SetParam(effect_, kAllSkin, 0.f);
-    }
-    void TearDown() override {
-        host_.Destroy();
-        PluginTest::TearDown();
-    }
-
-    // One camera frame at 30 frames per second through plugMain.
-    FloatImage Frame(const FloatImage& picture) {
-        const GLuint input = UploadImage(picture);
-        const FFGLTextureStruct texture{FFUInt32(picture.width), FFUInt32(picture.height), FFUInt32(picture.width),
-                                        FFUInt32(picture.height), input};
-        glBindFramebuffer(GL_FRAMEBUFFER, host_.framebuffer);
-        glViewport(0, 0, picture.width, picture.height);
-        plugin_.SetTime(effect_, frames_++ / 30.0);
-        EXPECT_EQ(plugin_.Process(effect_, &texture, host_.framebuffer), FF_SUCCESS);
-        glDeleteTextures(1, &input);
-        return ReadImage(host_.Texture(0), picture.width, picture.height);
-    }
-    FloatImage Frames(const FloatImage& picture, int count) {
-        FloatImage out;
-        for (int i = 0; i < count; ++i) out = Frame(picture);
-        return out;
-    }
-    void ZeroControls() {
-        for (ParamIndex i : {kBlurLevel, kColorLevel, kRedLevel, kFaceThreed, kEyeBright, kToothWhiten, kRemovePouch,
-                             kRemoveFolds, kCheekThinning, kEyeEnlarging, kEyeCircle, kChin, kForehead, kNose, kMouth,
-                             kLipThick, kCheekV, kCheekNarrow, kCheekShort, kCheekSmall, kCheekbones, kPhiltrum,
-                             kSmile, kJaw, kFoundation})
-            plugin_.SetParam(effect_, i, 0.f);
-    }
-    // The tracked face after the frames so far; the test stops when there is none.
-    TrackedFace Face() {
-        TrackedFace face = ReadFace(effect_, 0);
-        EXPECT_TRUE(face.active) << "no face tracked on the photo";
-        EXPECT_GT(face.eyeDistance, 20.f);
-        return face;
-    }
-
-    FloatImage photo_;
-    RenderTarget host_;
-    FFInstanceID effect_ = nullptr;
-    int frames_ = 0;
-};
+class EffectEndToEnd : public TrackedEffectTest {};
 
 TEST_F(EffectEndToEnd, ChangesNothingBeyondTheTrackedFaceButItsSkin) {
     const FloatImage out = Frames(photo_, 15);
@@ -287,6 +177,11 @@ TEST_F(EffectEndToEnd, SteadiesCameraNoiseOnTheTrackedSkin) {
 TEST_F(EffectEndToEnd, FollowsAPannedFaceWithoutSmearAtItsEdge) {
     // Settle at the start, pan the photo 3 pixels per frame, then hold it still
     // at the last place until everything has settled there.
+    // Foundation off: its even lift over the whole skin is placed by the face
+    // mesh, and would move the centre measured here with the tracker's own
+    // catching up (0.8 pixels behind on average with it, 0.3 without) instead
+    // of with the temporal filters this test is about.
+    plugin_.SetParam(effect_, kFoundation, 0.f);
     const FloatImage start = Frames(photo_, 12);
     const TrackedFace face = Face();
     ASSERT_TRUE(face.active);

@@ -1,6 +1,8 @@
 // The face finder: tile layout, suppression and selection on exact inputs,
 // and detection on real photographs.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "face/detector_tiles.h"
 #include "face/face_frame.h"
@@ -17,10 +19,13 @@ TEST(DetectorTiles, CountsAndRoundsFollowThePictureShape) {
     };
     const Case cases[] = {
         {1920, 1080, false, 1, 1, 1},  // only the letterboxed picture
-        {1920, 1080, true, 4, 1, 2},   // + three 1080 squares along x
+        {1920, 1080, true, 32, 5, 16}, // + three 1080 squares along x + a 7 x 4 grid of 360 squares
+        {1280, 720, true, 32, 5, 16},  // + two 720 squares + a 7 x 4 grid of 240 squares
+        {960, 540, true, 4, 1, 2},     // squares of 180 would be too small: no grid
         {3840, 2160, true, 19, 3, 9},  // + 3 along x + a 5 x 3 grid of 1080 squares
-        {1080, 1920, true, 4, 1, 2},   // portrait: along y
-        {1000, 900, true, 4, 1, 2},    // squarish: three 0.6 L squares
+        {1080, 1920, true, 32, 5, 16}, // portrait: along y, a 4 x 7 grid
+        {1000, 900, true, 4, 1, 2},    // squarish: three 0.6 L squares, no grid below 240
+        {1300, 1200, true, 46, 7, 23}, // squarish: + a 7 x 6 grid of 260 squares
         {2000, 1900, true, 24, 4, 12}, // squarish, s2 = 600: + a 5 x 4 grid
     };
     for (const Case& c : cases) {
@@ -49,8 +54,9 @@ TEST_F(FaceFinder, TilesCoverTheWholePictureLongAxisAndGrid) {
     FaceRig rig;
     ASSERT_TRUE(rig.Start());
     rig.settings.smallFaces = 1;
+    Paste(bands, FlatPicture(120, 120, 255, 255, 255), 120, 120);
     rig.Run(bands);
-    ASSERT_EQ(rig.tracker.DetectorRows(), 4);
+    ASSERT_EQ(rig.tracker.DetectorRows(), 8);
     std::vector<float> input = DetectorInput(rig.tracker);
     // Row 0: the whole picture letterboxed; above the picture it is black (-1).
     EXPECT_FLOAT_EQ(InputAt(input, 64, 5)[0], -1.f);
@@ -61,6 +67,11 @@ TEST_F(FaceFinder, TilesCoverTheWholePictureLongAxisAndGrid) {
         EXPECT_NEAR(centre[channel[row - 1]], 1.f, 1e-3) << "tile " << row;
         EXPECT_FLOAT_EQ(centre[3], 0.f);
     }
+    // Rows 4..7 are the first squares of the 360-pixel grid, the first one in
+    // the top-left corner (centre 180, 180) where the white patch is.
+    const float* corner = InputAt(input, 64, 128 * 4 + 64);
+    EXPECT_NEAR(corner[1], 1.f, 1e-3);
+    EXPECT_NEAR(InputAt(input, 4, 128 * 4 + 64)[1], -1.f, 1e-3);  // x = 180 - 169: red band, no green
 
     // 3840 x 2160: eight rows; rows 4..7 are the first grid squares (side 1080)
     // starting at the top-left corner.
@@ -265,6 +276,73 @@ TEST_F(FaceFinder, FindsASmallFaceIn4KOnlyWithSmallFaceSize) {
         rig.settings.smallFaces = small ? 1 : 0;
         rig.Run(big);
         EXPECT_EQ(CandidateCount(rig.tracker), small ? 1 : 0) << "small " << small;
+    }
+}
+
+// The picture with fresh sensor-like noise (up to 3 levels), so that the
+// tracker sees a live camera rather than a still picture it stops searching.
+static Picture WithCameraNoise(const Picture& picture, uint32_t seed) {
+    Picture noisy = picture;
+    uint32_t state = seed * 2654435761u + 1u;
+    for (size_t i = 0; i < noisy.rgba.size(); ++i) {
+        if (i % 4 == 3) continue;
+        state = state * 1664525u + 1013904223u;
+        const int value = noisy.rgba[i] + static_cast<int>(state >> 29) - 3;
+        noisy.rgba[i] = static_cast<uint8_t>(std::clamp(value, 0, 255));
+    }
+    return noisy;
+}
+
+// Frames of the tracker until it tracks `faces` faces, or -1 within `limit`.
+static int FramesUntilTracked(FaceRig& rig, const Picture& picture, int faces, int limit) {
+    for (int frame = 0; frame < limit; ++frame) {
+        rig.Run(WithCameraNoise(picture, frame));
+        if (rig.tracker.FaceCount() >= faces) return frame;
+    }
+    return -1;
+}
+
+TEST_F(FaceFinder, FindsSmallFacesInHDOnlyWithSmallFaceSize) {
+    // One face about 50 pixels wide (eye distance 25), and a group of four faces of 60 to 75
+    // pixels, on 1920 x 1080 backgrounds.
+    Picture single = Resampled(LoadTestPicture("coffee.png"), 1920, 1080);
+    Paste(single, Resampled(LoadTestPicture("sample.jpg"), 230, 230), 1500, 700);
+    Picture group = FlatPicture(1920, 1080, 70, 80, 90);
+    Paste(group, Resampled(LoadTestPicture("group_four_1280x720.png"), 704, 396), 300, 520);
+    struct Case {
+        const char* name;
+        const Picture* picture;
+        int faces;
+    };
+    const Case cases[] = {{"single", &single, 1}, {"group", &group, 4}};
+    for (const Case& c : cases) {
+        for (bool small : {true, false}) {
+            FaceRig rig;
+            ASSERT_TRUE(rig.Start());
+            rig.settings.smallFaces = small ? 1 : 0;
+            rig.settings.maxFaces = 8;
+            const int frames = FramesUntilTracked(rig, *c.picture, c.faces, small ? 60 : 30);
+            if (small) {
+                EXPECT_GE(frames, 0) << c.name << ": found " << rig.tracker.FaceCount();
+                std::printf("%s: %d faces tracked after %d frames\n", c.name, c.faces, frames);
+            } else {
+                EXPECT_EQ(rig.tracker.FaceCount(), 0) << c.name << " with Large";
+            }
+        }
+    }
+}
+
+TEST_F(FaceFinder, TracksNoFaceOnBackgroundDetailWithSmallFaceSize) {
+    // Wood grain, a cup and flat areas, zoomed up to HD: the finest grid
+    // squares see them at the size of small faces.
+    const Picture coffee = Resampled(LoadTestPicture("coffee.png"), 1920, 1080);
+    FaceRig rig;
+    ASSERT_TRUE(rig.Start());
+    rig.settings.smallFaces = 1;
+    rig.settings.maxFaces = 8;
+    for (int frame = 0; frame < 120; ++frame) {
+        rig.Run(WithCameraNoise(coffee, frame));
+        ASSERT_EQ(rig.tracker.FaceCount(), 0) << "frame " << frame;
     }
 }
 

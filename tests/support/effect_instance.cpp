@@ -5,3 +5,11 @@
 const FaceTracker& EffectTracker(void* instance) {
     return static_cast<const Velvora*>(static_cast<CFFGLPlugin*>(instance))->Tracker();
 }
+
+const BeautyRenderer& EffectBeauty(void* instance) {
+    return static_cast<const Velvora*>(static_cast<CFFGLPlugin*>(instance))->Beauty();
+}
+
+const BodySkin& EffectBody(void* instance) {
+    return static_cast<const Velvora*>(static_cast<CFFGLPlugin*>(instance))->Body();
+}

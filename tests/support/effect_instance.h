@@ -6,5 +6,9 @@
 #pragma once
 
 class FaceTracker;
+class BeautyRenderer;
+class BodySkin;
 
 const FaceTracker& EffectTracker(void* instance);
+const BeautyRenderer& EffectBeauty(void* instance);
+const BodySkin& EffectBody(void* instance);

@@ -1,0 +1,100 @@
+#include "beauty/face_warp.h"
+
+#include "beauty/region_raster.h"
+#include "beauty/shader_sources.h"
+#include "face/canonical_face.h"
+#include "glsl_sources.h"
+#include "gpu/gl.h"
+#include "gpu/pass_counter.h"
+#include "gpu/scoped_bindings.h"
+
+namespace {
+
+// Canonical face landmarks the field is placed by.
+constexpr int32_t kEyeOuterR = 33, kEyeInnerR = 133, kEyeOuterL = 263, kEyeInnerL = 362;
+constexpr int32_t kLipUpper = 13, kLipLower = 14, kCornerR = 61, kCornerL = 291;
+
+struct FacePoint {
+    float x, y;
+};
+
+// A canonical point (the mean of two landmarks) in the field's frame: eye
+// distances from the canonical eye centre.
+FacePoint InFieldFrame(const CanonicalFace& face, int32_t a, int32_t b) {
+    const CanonVec3& p = face.Point(a);
+    const CanonVec3& q = face.Point(b);
+    return {(0.5f * (p.x + q.x) - face.eyeCentre.x) / face.eyeDistance,
+            (0.5f * (p.y + q.y) - face.eyeCentre.y) / face.eyeDistance};
+}
+
+void SetPoint(const ShaderProgram& program, const char* name, FacePoint p) {
+    glUniform2f(program.UniformLocation(name), p.x, p.y);
+}
+
+}  // namespace
+
+void SetWarpFieldUniforms(const ShaderProgram& program, const ShapeSettings& shape) {
+    const CanonicalFace& face = CanonicalFace::Get();
+    glUniform1fv(program.UniformLocation("S"), kShapeControls, shape.s);
+    glUniform3f(program.UniformLocation("CEyeC"), face.eyeCentre.x, face.eyeCentre.y, face.eyeCentre.z);
+    glUniform1f(program.UniformLocation("CUnit"), face.eyeDistance);
+    SetPoint(program, "CEyeR", InFieldFrame(face, kEyeOuterR, kEyeInnerR));
+    SetPoint(program, "CEyeL", InFieldFrame(face, kEyeOuterL, kEyeInnerL));
+    SetPoint(program, "CMouth", InFieldFrame(face, kLipUpper, kLipLower));
+    SetPoint(program, "CCornerR", InFieldFrame(face, kCornerR, kCornerR));
+    SetPoint(program, "CCornerL", InFieldFrame(face, kCornerL, kCornerL));
+}
+
+bool FaceWarp::Build() {
+    if (!CanonicalFace::Get().Valid()) return false;
+    return program_.Build(RegionRasterVertexSource(), SlotPreludeSource() + glsl::beauty_warp_draw_fragment);
+}
+
+void FaceWarp::Release() { program_.Release(); }
+
+void FaceWarp::Draw(const BeautyFrame& frame, const FaceSlotTargets& targets, const FaceMesh& mesh) const {
+    const RenderTarget& target = targets.warp;
+    // The host's depth comparison and write mask come back afterwards.
+    GLint depthFunc = GL_LESS;
+    GLboolean depthMask = GL_TRUE;
+    glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+
+    PassCounter += 1;
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    glViewport(0, 0, target.width, target.height);
+    const GLfloat zero[4] = {0.f, 0.f, 0.f, 0.f};
+    glClearBufferfv(GL_COLOR, 0, zero);
+    const GLfloat farthest = 1.f;
+    glClearBufferfv(GL_DEPTH, 0, &farthest);
+
+    ScopedShaderBinding shader(program_.Id());
+    ScopedVAOBinding array(mesh.MeshArray());
+    ScopedTextureBinding faceTable(0, frame.faces.faceTable);
+    ScopedTextureBinding landmarks(1, frame.faces.landmarks);
+    ScopedTextureBinding landmarksPrevious(2, frame.faces.landmarksPrevious);
+    ScopedTextureBinding facePrevious(3, frame.faces.facePrevious);
+    ScopedTextureBinding pose(4, frame.faces.pose);
+    glUniform1i(program_.UniformLocation("FaceT"), 0);
+    glUniform1i(program_.UniformLocation("LmT"), 1);
+    glUniform1i(program_.UniformLocation("LmPrevT"), 2);
+    glUniform1i(program_.UniformLocation("FacePrevT"), 3);
+    glUniform1i(program_.UniformLocation("PoseT"), 4);
+    glUniform1i(program_.UniformLocation("B"), targets.slots);
+    glUniform1f(program_.UniformLocation("Res"), float(kTileRes));
+    glUniform1i(program_.UniformLocation("WarpMode"), 1);
+    SetWarpFieldUniforms(program_, frame.shape);
+
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CLIP_DISTANCE0);
+    glEnable(GL_CLIP_DISTANCE1);
+    glDrawElementsInstanced(GL_TRIANGLES, FaceMesh::kFaceAndRingIndices, GL_UNSIGNED_SHORT, nullptr,
+                            frame.facesToDraw);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CLIP_DISTANCE0);
+    glDisable(GL_CLIP_DISTANCE1);
+    glDepthFunc(static_cast<GLenum>(depthFunc));
+    glDepthMask(depthMask);
+}

@@ -1,0 +1,56 @@
+#include "beauty/makeup_data.h"
+
+#include <cstring>
+
+#include "beauty/region_masks.h"
+#include "embedded_data.h"
+
+namespace {
+
+constexpr size_t kHeaderBytes = 16;
+constexpr size_t kLayerBytes = size_t(kMaskSize) * kMaskSize * 4;
+constexpr size_t kTextureBytes = size_t(kMakeupTextureSize) * kMakeupTextureSize * 4;
+constexpr size_t kTableBytes = sizeof(MakeupLook) * kMakeupLookCount + 3 * sizeof(float) * kLipColourCount;
+
+// The header's magic and three sizes match, and the data holds `bytes` after it.
+bool HeaderMatches(const unsigned char* begin, const unsigned char* end, const char* magic,
+                   const uint32_t (&shape)[3], size_t bytes) {
+    const size_t size = static_cast<size_t>(end - begin);
+    if (size < kHeaderBytes + bytes || std::memcmp(begin, magic, 4) != 0) return false;
+    uint32_t stored[3];
+    std::memcpy(stored, begin + 4, sizeof(stored));
+    return std::memcmp(stored, shape, sizeof(stored)) == 0;
+}
+
+const unsigned char* Tables() {
+    static const bool valid =
+        HeaderMatches(vlv_data_makeup_tables, vlv_data_makeup_tables_end, "VMT1",
+                      {uint32_t(kMakeupLookCount), 24, uint32_t(kLipColourCount)}, kTableBytes);
+    return valid ? vlv_data_makeup_tables + kHeaderBytes : nullptr;
+}
+
+const unsigned char* Masks() {
+    static const bool valid = HeaderMatches(vlv_data_makeup_masks, vlv_data_makeup_masks_end, "VMM1",
+                                            {uint32_t(kMaskSize), uint32_t(kMakeupTextureSize), 0},
+                                            kLayerBytes + kTextureBytes);
+    return valid ? vlv_data_makeup_masks + kHeaderBytes : nullptr;
+}
+
+}  // namespace
+
+// The embedded data starts 16-byte aligned and the header is 16 bytes, so the
+// float rows can be read in place.
+const MakeupLook* MakeupLookRow(int row) {
+    if (row < 0 || row >= kMakeupLookCount || Tables() == nullptr) return nullptr;
+    return reinterpret_cast<const MakeupLook*>(Tables()) + row;
+}
+
+const float* LipColourRow(int row) {
+    if (row < 0 || row >= kLipColourCount || Tables() == nullptr) return nullptr;
+    const auto* colours = reinterpret_cast<const float*>(Tables() + sizeof(MakeupLook) * kMakeupLookCount);
+    return colours + 3 * row;
+}
+
+const unsigned char* MakeupMaskLayer() { return Masks(); }
+
+const unsigned char* MakeupTexturePixels() { return Masks() == nullptr ? nullptr : Masks() + kLayerBytes; }

@@ -1,0 +1,40 @@
+// Reading the person mask "BodyM": rows 0..143 per view row from the top
+// (latest mask, the mask before it, face area, 1); row 144 the info row.
+uniform sampler2D BodyM;
+
+vec4 BodyInfo(int i) { return texelFetch(BodyM, ivec2(i, 144), 0); }
+
+bool BodyValid() { return BodyInfo(1).y > 0.5; }
+
+// Person probability at view point uv: blends from the mask before to the
+// latest over PHASES frames, never below the face area. The clamps keep the
+// filtered sample off the info row.
+float BodyPerson(vec2 uv)
+{
+    vec2 t = vec2(clamp(uv.x, 0.5 / 256.0, 255.5 / 256.0), clamp(uv.y * 144.0, 0.5, 143.5) / 145.0);
+    vec3 m = texture(BodyM, t).rgb;
+    float T = clamp((BodyInfo(4).y + 1.0) / float(PHASES), 0.0, 1.0);
+    return max(mix(m.y, m.x, T), m.z);
+}
+
+// The skin model with a looser distance and the hue pointing the model's way:
+// the generic model's ellipse alone also reaches grey and bluish dark clothes.
+float BodySkinLike(vec3 c, vec4 m0, vec4 m1)
+{
+    float y = dot(c, kY);
+    vec2 n = vec2(dot(c, kCb), dot(c, kCr)) / max(y, 0.06);
+    float h = dot(n, m0.xy) / max(length(n) * length(m0.xy), 1e-5);
+    return SkinLike(c, m0, m1, 2.0) * smoothstep(0.80, 0.93, h);
+}
+
+vec2 BodyUV(vec2 p)
+{
+    vec4 r = BodyInfo(0);
+    return Rot(-BodyInfo(1).x) * (p - r.xy) / r.zw + 0.5;
+}
+
+vec2 BodyImg(vec2 uv)
+{
+    vec4 r = BodyInfo(0);
+    return r.xy + Rot(BodyInfo(1).x) * ((uv - 0.5) * r.zw);
+}

@@ -1,0 +1,190 @@
+#include "body/body_skin.h"
+
+#include "body/body_skin_source.h"
+#include "gpu/gl.h"
+#include "gpu/pass.h"
+#include "glsl_sources.h"
+#include "net/model_data.h"
+
+namespace {
+constexpr int32_t kMaskRows = BodySkin::kViewHeight + 1;  // the mask rows and the info row
+constexpr int32_t kSkinTableWidth = 3;
+constexpr int32_t kSkinTableRows = 8;
+// Still frames without network work refresh the statistics on every fourth.
+constexpr int32_t kShortcutFilterEvery = 4;
+}  // namespace
+
+bool BodySkin::Setup(const std::string& prelude) {
+    // Making targets binds framebuffers; the caller's read and draw bindings come back.
+    GLint drawBinding = 0, readBinding = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawBinding);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readBinding);
+    const bool ok = Build(prelude);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawBinding));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readBinding));
+    return ok;
+}
+
+bool BodySkin::Build(const std::string& prelude) {
+    Teardown();
+    const std::string phases = BodyPhasesLine();
+    const std::string maskPiece = prelude + phases + glsl::body_body_mask_lib;
+    const std::string viewPiece = prelude + phases + glsl::body_body_roi;
+    const std::string vertex(glsl::gpu_screen_quad_vertex);
+    bool ok = viewProgram_.Build(vertex, viewPiece + glsl::body_body_view) &&
+              maskProgram_.Build(vertex, viewPiece + glsl::body_body_mask_update) &&
+              statisticsProgram_.Build(vertex, maskPiece + glsl::body_body_statistics) &&
+              blurProgram_.Build(vertex, maskPiece + glsl::body_body_blur);
+    ok = ok && quad_.Initialise();
+    const ModelData& model = SegmentationModel();
+    ok = ok && net_.Build(model.layers, model.layerCount, model.blob, model.atlasRows, model.inputWidth,
+                          model.inputHeight, 1);
+    ok = ok && masks_[0].Create(kViewWidth, kMaskRows, GL_RGBA16F, true, 1) &&
+         masks_[1].Create(kViewWidth, kMaskRows, GL_RGBA16F, true, 1);
+    ok = ok && statistics_.Create(kGridWidth, kGridHeight, GL_RGBA32F, false, 2) &&
+         blur_[0].Create(kGridWidth, kGridHeight, GL_RGBA32F, false, 2) &&
+         blur_[1].Create(kGridWidth, kGridHeight, GL_RGBA32F, false, 2) &&
+         coefficients_.Create(kGridWidth, kGridHeight, GL_RGBA16F, true, 2);
+    ok = ok && noSkinModel_.Create(kSkinTableWidth, kSkinTableRows, GL_RGBA32F, false, 1);
+    if (!ok) {
+        Teardown();
+        return false;
+    }
+    ready_ = true;
+    return true;
+}
+
+void BodySkin::Teardown() {
+    net_.Teardown();
+    masks_[0].Destroy();
+    masks_[1].Destroy();
+    statistics_.Destroy();
+    blur_[0].Destroy();
+    blur_[1].Destroy();
+    coefficients_.Destroy();
+    noSkinModel_.Destroy();
+    viewProgram_.Release();
+    maskProgram_.Release();
+    statisticsProgram_.Release();
+    blurProgram_.Release();
+    quad_.Release();
+    ready_ = false;
+    maskValid_ = false;
+    phase_ = 0;
+}
+
+void BodySkin::ResetMask() {
+    maskValid_ = false;
+    skipCount_ = 0;
+    phase_ = 0;
+    generation_ = -1;
+}
+
+bool BodySkin::AdoptFrom(const BodySkin& other) {
+    if (!ready_ || !other.ready_) return false;
+    if (!other.maskValid_) {
+        ResetMask();
+        return true;
+    }
+    if (!other.masks_[0].CopyTo(masks_[0]) || !other.masks_[1].CopyTo(masks_[1])) {
+        ResetMask();
+        return false;
+    }
+    maskValid_ = true;
+    skipCount_ = 0;
+    cur_ = other.cur_;
+    phase_ = 0;
+    generation_ = other.generation_;
+    return true;
+}
+
+void BodySkin::RunFrame(const BodyFrame& frame) {
+    if (!ready_) return;
+    const SavedTarget saved = SavedTarget::Current();
+    bool shortcut = false;
+    if (frame.reset) {
+        ResetMask();
+        ViewPass(frame);
+        NetSlice();
+    } else if (frame.still && phase_ != 0) {
+        skipCount_ = 0;  // finishes the run in progress
+        NetSlice();
+    } else if (frame.still && maskValid_ && generation_ >= 0) {
+        skipCount_ += 1;
+        shortcut = true;
+        counters_.shortcutFrames += 1;
+    } else {
+        skipCount_ = 0;
+        if (phase_ == 0) ViewPass(frame);
+        NetSlice();
+    }
+    MaskPass(frame);
+    if (!shortcut || skipCount_ % kShortcutFilterEvery == 1) {
+        counters_.filterRuns += 1;
+        StatisticsPass(frame);
+        BlurPass(statistics_, blur_[0], 1.f, 0.f, 0, frame);
+        BlurPass(blur_[0], blur_[1], 0.f, 1.f, 1, frame);
+        BlurPass(blur_[1], blur_[0], 1.f, 0.f, 0, frame);
+        BlurPass(blur_[0], coefficients_, 0.f, 1.f, 0, frame);
+    }
+    saved.Restore();
+}
+
+// Starts a network run: the view of this frame's picture into the net's input.
+void BodySkin::ViewPass(const BodyFrame& frame) {
+    counters_.viewPasses += 1;
+    Pass pass(viewProgram_, {{"Host", frame.host}, {"Box", frame.box}});
+    pass.Vec2("MaxUV", frame.maxUV[0], frame.maxUV[1]);
+    pass.Vec2("ImgSize", frame.imgSize[0], frame.imgSize[1]);
+    pass.Int("HeadWay", ((frame.headWay % 4) + 4) % 4);
+    pass.Draw(net_.Input(), kViewWidth, kViewHeight, quad_);
+}
+
+// One eighth of the network: layers n*phase/8 .. n*(phase+1)/8 - 1.
+void BodySkin::NetSlice() {
+    const int32_t n = net_.LayerCount();
+    net_.Run(1, n * phase_ / kBodyPhases, n * (phase_ + 1) / kBodyPhases - 1);
+    counters_.netSlices += 1;
+    if (phase_ == kBodyPhases - 1) generation_ += 1;
+    phase_ = (phase_ + 1) % kBodyPhases;
+}
+
+void BodySkin::MaskPass(const BodyFrame& frame) {
+    {
+        Pass pass(maskProgram_, {{"Host", frame.host},
+                                 {"Box", frame.box},
+                                 {"Seg", net_.Output(net_.LayerCount() - 1).Texture(0)},
+                                 {"Prev", masks_[cur_].Texture(0)},
+                                 {"FaceT", frame.faceTable},
+                                 {"SkinT", frame.skinTable != 0 ? frame.skinTable : noSkinModel_.Texture(0)},
+                                 {"Dup", frame.repeat}});
+        pass.Vec2("MaxUV", frame.maxUV[0], frame.maxUV[1]);
+        pass.Vec2("ImgSize", frame.imgSize[0], frame.imgSize[1]);
+        pass.Int("HeadWay", ((frame.headWay % 4) + 4) % 4);
+        pass.Int("PrevOk", maskValid_ ? 1 : 0);
+        pass.Int("Faces", frame.faces);
+        pass.Int("B", frame.faces);
+        pass.Float("Fps", frame.fps);
+        pass.Float("NewGen", generation_ < 0 ? -1.f : float(generation_ % 1024));
+        pass.Draw(masks_[1 - cur_], kViewWidth, kMaskRows, quad_);
+    }
+    maskValid_ = true;
+    cur_ = 1 - cur_;
+}
+
+void BodySkin::StatisticsPass(const BodyFrame& frame) {
+    Pass pass(statisticsProgram_, {{"Host", frame.host}, {"BodyM", MaskTexture()}});
+    pass.Vec2("MaxUV", frame.maxUV[0], frame.maxUV[1]);
+    pass.Vec2("ImgSize", frame.imgSize[0], frame.imgSize[1]);
+    pass.Draw(statistics_, kGridWidth, kGridHeight, quad_);
+}
+
+void BodySkin::BlurPass(const RenderTarget& source, const RenderTarget& target, float dirX, float dirY,
+                        int32_t mode, const BodyFrame& frame) {
+    Pass pass(blurProgram_, {{"BodyM", MaskTexture()}, {"Src0", source.Texture(0)}, {"Src1", source.Texture(1)}});
+    pass.Vec2("Dir", dirX, dirY);
+    pass.Float("Sigma", frame.sigma);
+    pass.Int("Mode", mode);
+    pass.Float("Eps", frame.eps);
+    pass.Draw(target, kGridWidth, kGridHeight, quad_);
+}

@@ -1,0 +1,86 @@
+// Whole-body skin of one effect instance: the person segmentation spread over
+// eight frames, the person mask "BodyM" with its info row, and the body skin
+// statistics and guided-filter coefficients the picture passes apply.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "body/body_frame.h"
+#include "gpu/screen_quad.h"
+#include "gpu/render_target.h"
+#include "gpu/shader_program.h"
+#include "net/gpu_net.h"
+
+// What the module did, for the statistics line and the benchmarks.
+struct BodySkinCounters {
+    int64_t viewPasses = 0;
+    int64_t netSlices = 0;
+    int64_t shortcutFrames = 0;  // still-picture frames without network work
+    int64_t filterRuns = 0;      // statistics and blur runs
+};
+
+class BodySkin {
+public:
+    // View of the network (256 x 144) and grid of the statistics (512 x 288).
+    static constexpr int32_t kViewWidth = 256;
+    static constexpr int32_t kViewHeight = 144;
+    static constexpr int32_t kGridWidth = 512;
+    static constexpr int32_t kGridHeight = 288;
+
+    BodySkin() = default;
+    BodySkin(const BodySkin&) = delete;
+    BodySkin& operator=(const BodySkin&) = delete;
+
+    // prelude: the slot and picture shader preludes the body programs start with.
+    bool Setup(const std::string& prelude);
+    void Teardown();
+    // Forgets the mask; the next frame starts a new network run.
+    void ResetMask();
+    // Takes over another instance's mask (same picture).
+    bool AdoptFrom(const BodySkin& other);
+    // Once per frame while the body path is on; leaves framebuffer binding and
+    // viewport as found.
+    void RunFrame(const BodyFrame& frame);
+
+    bool Ready() const { return ready_; }
+    bool MaskValid() const { return maskValid_; }
+    int32_t Phase() const { return phase_; }
+    int32_t Generation() const { return generation_; }
+    int32_t SkipCount() const { return skipCount_; }
+    // "BodyM": the current mask texture; "BodyA" and "BodyB": the coefficients.
+    uint32_t MaskTexture() const { return masks_[cur_].Texture(0); }
+    uint32_t CoefficientA() const { return coefficients_.Texture(0); }
+    uint32_t CoefficientB() const { return coefficients_.Texture(1); }
+    const GpuNet& Net() const { return net_; }
+    const BodySkinCounters& Counters() const { return counters_; }
+
+private:
+    bool Build(const std::string& prelude);
+    void ViewPass(const BodyFrame& frame);
+    void NetSlice();
+    void MaskPass(const BodyFrame& frame);
+    void StatisticsPass(const BodyFrame& frame);
+    void BlurPass(const RenderTarget& source, const RenderTarget& target, float dirX, float dirY, int32_t mode,
+                  const BodyFrame& frame);
+
+    bool ready_ = false;
+    bool maskValid_ = false;
+    int32_t cur_ = 0;
+    int32_t phase_ = 0;
+    int32_t generation_ = -1;
+    int32_t skipCount_ = 0;
+    BodySkinCounters counters_;
+
+    GpuNet net_;
+    RenderTarget masks_[2];
+    RenderTarget statistics_;
+    RenderTarget blur_[2];
+    RenderTarget coefficients_;
+    RenderTarget noSkinModel_;  // stands in for "SkinT" while no face has a skin model
+
+    ShaderProgram viewProgram_;
+    ShaderProgram maskProgram_;
+    ShaderProgram statisticsProgram_;
+    ShaderProgram blurProgram_;
+    ScreenQuad quad_;
+};

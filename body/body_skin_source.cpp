@@ -1,0 +1,10 @@
+#include "body/body_skin_source.h"
+
+#include "glsl_sources.h"
+
+std::string BodyPhasesLine() { return "#define PHASES " + std::to_string(kBodyPhases) + "\n"; }
+
+const std::string& BodySkinSource() {
+    static const std::string text = BodyPhasesLine() + glsl::body_body_mask_lib + glsl::body_body_apply;
+    return text;
+}
