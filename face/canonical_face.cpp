@@ -51,8 +51,9 @@ uint32_t CreateCanonTexture(const void* argument) {
 }  // namespace
 
 const CanonicalFace& CanonicalFace::Get() {
-    static const CanonicalFace* face = new CanonicalFace();
-    return *face;
+    // Destroyed when the library unloads; nothing uses it from a destructor.
+    static const CanonicalFace face;
+    return face;
 }
 
 const void* CanonicalFace::TextureKey() { return vlv_data_canonical_face; }

@@ -12,15 +12,25 @@
 #include "ffgl/plugin_info.h"
 #include "platform/current_context.h"
 #include "platform/gl_loader.h"
+#include "platform/never_destroyed.h"
 #include "plugin/plugin_identity.h"
 
 namespace {
 
 // Global queries (parameter names, defaults, ranges) are answered from a
-// prototype instance that is never given a GL context.
-CFFGLPlugin* gPrototype = nullptr;
+// prototype instance that is never given a GL context. It goes with
+// FF_DEINITIALISE, or when the library unloads if the host never says so.
+struct PrototypeHolder {
+    CFFGLPlugin* plugin = nullptr;
+    ~PrototypeHolder() { delete plugin; }
+};
+PrototypeHolder gPrototype;
+
 std::mutex gInstancesLock;
-std::set<CFFGLPlugin*>* gInstances = nullptr;
+std::set<CFFGLPlugin*>& Instances() {
+    static NeverDestroyed<std::set<CFFGLPlugin*>> instances;
+    return instances.Get();
+}
 
 FFMixed Fail() {
     FFMixed result;
@@ -46,8 +56,8 @@ FFMixed Float(float value) { return UInt(FloatToBits(value)); }
 
 CFFGLPlugin* Prototype() {
     const CFFGLPluginInfo* info = &PluginIdentity();
-    if (gPrototype == nullptr && info != nullptr) gPrototype = info->Create();
-    return gPrototype;
+    if (gPrototype.plugin == nullptr && info != nullptr) gPrototype.plugin = info->Create();
+    return gPrototype.plugin;
 }
 
 const ParamInfo* PrototypeParam(FFUInt32 index) {
@@ -58,9 +68,8 @@ const ParamInfo* PrototypeParam(FFUInt32 index) {
 CFFGLPlugin* LiveInstance(FFInstanceID id) {
     if (id == nullptr) return nullptr;
     std::lock_guard<std::mutex> lock(gInstancesLock);
-    if (gInstances == nullptr) return nullptr;
     auto* plugin = static_cast<CFFGLPlugin*>(id);
-    return gInstances->count(plugin) != 0 ? plugin : nullptr;
+    return Instances().count(plugin) != 0 ? plugin : nullptr;
 }
 
 // Hosts hand over maxToWrite bytes and expect FF_SUCCESS. At most that many
@@ -92,8 +101,7 @@ FFMixed InstantiateGL(const FFGLViewportStruct* viewport) {
         return Fail();
     }
     std::lock_guard<std::mutex> lock(gInstancesLock);
-    if (gInstances == nullptr) gInstances = new std::set<CFFGLPlugin*>;
-    gInstances->insert(plugin);
+    Instances().insert(plugin);
     return Pointer(plugin);
 }
 
@@ -102,7 +110,7 @@ FFMixed DeinstantiateGL(FFInstanceID id) {
     if (plugin == nullptr) return Fail();
     {
         std::lock_guard<std::mutex> lock(gInstancesLock);
-        gInstances->erase(plugin);
+        Instances().erase(plugin);
     }
     plugin->DeInitGL();
     delete plugin;
@@ -161,8 +169,8 @@ FFMixed GlobalCall(FFUInt32 code, FFMixed input) {
         case FF_INITIALISE_V2:
             return Prototype() != nullptr ? UInt(FF_SUCCESS) : Fail();
         case FF_DEINITIALISE:
-            delete gPrototype;
-            gPrototype = nullptr;
+            delete gPrototype.plugin;
+            gPrototype.plugin = nullptr;
             return UInt(FF_SUCCESS);
         case FF_GET_PLUGIN_CAPS:
             return PluginCaps(input.UIntValue);

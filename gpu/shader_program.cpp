@@ -9,6 +9,7 @@
 #include "gpu/gl.h"
 #include "platform/current_context.h"
 #include "platform/log_sink.h"
+#include "platform/never_destroyed.h"
 
 struct SharedProgram {
     uint32_t id = 0;
@@ -23,8 +24,8 @@ namespace {
 constexpr size_t kMaxAddressEntries = 512;
 
 std::unordered_map<std::string, SharedProgram*>& Cache() {
-    static auto* cache = new std::unordered_map<std::string, SharedProgram*>;
-    return *cache;
+    static NeverDestroyed<std::unordered_map<std::string, SharedProgram*>> cache;
+    return cache.Get();
 }
 
 std::string ProgramKey(const std::string& vertexSource, const std::string& fragmentSource) {
@@ -146,6 +147,7 @@ void ShaderProgram::Release() {
     if (before <= 1) {
         glDeleteProgram(shared_->id);
         Cache().erase(shared_->key);
+        ReleaseStorageWhenEmpty(Cache());
         delete shared_;
     }
     shared_ = nullptr;

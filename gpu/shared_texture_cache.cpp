@@ -7,6 +7,7 @@
 #include "gpu/cache_lock.h"
 #include "gpu/gl.h"
 #include "platform/current_context.h"
+#include "platform/never_destroyed.h"
 
 namespace {
 
@@ -16,8 +17,8 @@ struct SharedTexture {
 };
 
 std::unordered_map<std::string, SharedTexture>& Cache() {
-    static auto* cache = new std::unordered_map<std::string, SharedTexture>;
-    return *cache;
+    static NeverDestroyed<std::unordered_map<std::string, SharedTexture>> cache;
+    return cache.Get();
 }
 
 std::string TextureKey(const void* dataAddress) {
@@ -39,6 +40,7 @@ uint32_t AcquireShared(const void* dataAddress, TextureCreator creator, const vo
     uint32_t texture = creator != nullptr ? creator(argument) : 0;
     if (texture == 0) {
         Cache().erase(key);
+        ReleaseStorageWhenEmpty(Cache());
         return 0;
     }
     entry.texture = texture;
@@ -55,6 +57,7 @@ void ReleaseShared(const void* dataAddress) {
     if (before <= 1) {
         glDeleteTextures(1, &found->second.texture);
         Cache().erase(found);
+        ReleaseStorageWhenEmpty(Cache());
     }
 }
 

@@ -16,12 +16,17 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "face/face_table_layout.h"
 #include "host/commands.h"
 #include "host/effect_session.h"
+#include "host/output_path.h"
 #include "host/param_settings.h"
 #include "host/picture_file.h"
 #include "host/plugin_client.h"
+#include "host/still_picture.h"
+#include "host/temp_output.h"
 #include "host/texture_readback.h"
 #include "host/video_pipe.h"
 #include "plugin/face_diagnostics.h"
@@ -31,10 +36,6 @@ extern "C" void SetLogCallback(FFLogFunction callback);
 
 namespace {
 
-// A still picture stands for a camera showing it: this many frames at 30 per
-// second let the tracking settle; the last one is reported.
-constexpr int kStillFrames = 30;
-constexpr double kStillFps = 30.0;
 
 std::vector<float> ReadTexture(uint32_t texture, int width, int height) {
     std::vector<float> texels(static_cast<size_t>(width) * height * 4, 0.f);
@@ -82,52 +83,110 @@ void PrintSummary(int frame, const FaceTablesSnapshot& s) {
     }
 }
 
-void WriteQuad(FILE* out, const float* v) { std::fprintf(out, "[%.4f, %.4f, %.4f, %.5f]", v[0], v[1], v[2], v[3]); }
+using Json = nlohmann::ordered_json;
 
-void WriteFrameJson(FILE* out, int frame, const FaceTablesSnapshot& s, bool first) {
-    std::fprintf(out, "%s    {\"frame\": %d, \"faces\": [", first ? "" : ",\n", frame);
-    bool firstFace = true;
+// Numbers rounded to what a picture measure means, so the file stays readable.
+double Rounded(float value, double unit) { return std::round(double(value) / unit) * unit; }
+
+Json Quad(const float* v) { return Json::array({Rounded(v[0], 1e-4), Rounded(v[1], 1e-4), Rounded(v[2], 1e-4), Rounded(v[3], 1e-5)}); }
+
+Json FrameJson(int frame, const FaceTablesSnapshot& s) {
+    Json faces = Json::array();
     for (int b = 0; b < kFaceSlots; ++b) {
         if (!s.Listed(b)) continue;
         const float* state = s.Face(FaceCol::kState, b);
         const bool active = state[0] > 0.5f;
-        std::fprintf(out, "%s\n      {\"slot\": %d, \"active\": %s, \"presence\": %.4f", firstFace ? "" : ",", b,
-                     active ? "true" : "false", state[1]);
-        firstFace = false;
+        Json face;
+        face["slot"] = b;
+        face["active"] = active;
+        face["presence"] = Rounded(state[1], 1e-4);
         if (!active) {
-            std::fprintf(out, ", \"end_reason\": %.0f, \"detail\": %.3f}", state[3], state[2]);
+            face["end_reason"] = std::lround(state[3]);
+            face["detail"] = Rounded(state[2], 1e-3);
+            faces.push_back(face);
             continue;
         }
-        std::fprintf(out, ", \"age\": %.0f, \"new\": %s, \"end_reason\": 0", state[2], state[3] > 0.5f ? "true" : "false");
-        std::fprintf(out, ", \"trust\": %.4f, \"opacity\": %.4f, \"speed\": %.5f", s.Face(FaceCol::kTrust, b)[0],
-                     s.Face(FaceCol::kMotion, b)[1], s.Face(FaceCol::kMotion, b)[0]);
-        std::fprintf(out, ", \"weak_count\": %.0f", s.Face(FaceCol::kChecks, b)[3]);
-        std::fprintf(out, ", \"eyes\": ");
-        WriteQuad(out, s.Face(FaceCol::kEyes, b));
-        std::fprintf(out, ", \"tile\": ");
-        WriteQuad(out, s.Face(FaceCol::kTile, b));
-        std::fprintf(out, ", \"crop\": ");
-        WriteQuad(out, s.Face(FaceCol::kNextCrop, b));
-        const float* r0 = s.Pose(PoseCol::kRow0, b);
-        const float* r1 = s.Pose(PoseCol::kRow1, b);
-        const float* r2 = s.Pose(PoseCol::kRow2, b);
-        std::fprintf(out,
-                     ",\n       \"pose\": {\"valid\": %s, \"rotation\": [[%.5f, %.5f, %.5f], [%.5f, %.5f, %.5f], "
-                     "[%.5f, %.5f, %.5f]], \"scale\": %.5f, \"translation\": [%.3f, %.3f, %.3f]}",
-                     s.Pose(PoseCol::kState, b)[1] > 0.5f ? "true" : "false", r0[0], r0[1], r0[2], r1[0], r1[1],
-                     r1[2], r2[0], r2[1], r2[2], r0[3], r1[3], r2[3], s.Pose(PoseCol::kDepthVel, b)[0]);
-        std::fprintf(out, ",\n       \"landmarks\": [");
+        face["age"] = std::lround(state[2]);
+        face["new"] = state[3] > 0.5f;
+        face["end_reason"] = 0;
+        face["trust"] = Rounded(s.Face(FaceCol::kTrust, b)[0], 1e-4);
+        face["opacity"] = Rounded(s.Face(FaceCol::kMotion, b)[1], 1e-4);
+        face["speed"] = Rounded(s.Face(FaceCol::kMotion, b)[0], 1e-5);
+        face["weak_count"] = std::lround(s.Face(FaceCol::kChecks, b)[3]);
+        face["eyes"] = Quad(s.Face(FaceCol::kEyes, b));
+        face["tile"] = Quad(s.Face(FaceCol::kTile, b));
+        face["crop"] = Quad(s.Face(FaceCol::kNextCrop, b));
+        const float* rows[3] = {s.Pose(PoseCol::kRow0, b), s.Pose(PoseCol::kRow1, b), s.Pose(PoseCol::kRow2, b)};
+        Json rotation = Json::array();
+        for (const float* row : rows)
+            rotation.push_back(Json::array({Rounded(row[0], 1e-5), Rounded(row[1], 1e-5), Rounded(row[2], 1e-5)}));
+        face["pose"] = {{"valid", s.Pose(PoseCol::kState, b)[1] > 0.5f},
+                        {"rotation", rotation},
+                        {"scale", Rounded(rows[0][3], 1e-5)},
+                        {"translation", Json::array({Rounded(rows[1][3], 1e-3), Rounded(rows[2][3], 1e-3),
+                                                     Rounded(s.Pose(PoseCol::kDepthVel, b)[0], 1e-3)})}};
+        Json landmarks = Json::array();
         for (int i = 0; i < kLandmarkCount; ++i) {
             const float* p = s.Landmark(i, b);
             if (p[3] > 0.5f)
-                std::fprintf(out, "%s[%.3f, %.3f, %.3f]", i == 0 ? "" : ", ", p[0], p[1], p[2]);
+                landmarks.push_back(Json::array({Rounded(p[0], 1e-3), Rounded(p[1], 1e-3), Rounded(p[2], 1e-3)}));
             else
-                std::fprintf(out, "%snull", i == 0 ? "" : ", ");
+                landmarks.push_back(nullptr);
         }
-        std::fprintf(out, "]}");
+        face["landmarks"] = landmarks;
+        faces.push_back(face);
     }
-    std::fprintf(out, "%s]}", firstFace ? "" : "\n    ");
+    return Json{{"frame", frame}, {"faces", faces}};
 }
+
+// The report streams: a header, then one frame object at a time, so a long
+// video never holds all of its frames in memory. Any input name (quotes,
+// bytes that are no UTF-8) comes out as valid JSON.
+class JsonReport {
+public:
+    bool Open(const std::string& path, const std::string& input, int width, int height, std::string* error) {
+        if (!output_.Create(path, error)) return false;
+        path_ = path;
+        file_ = std::fopen(output_.Path().c_str(), "w");
+        if (file_ == nullptr) {
+            *error = "cannot write '" + path + "'";
+            return false;
+        }
+        Json header{{"input", input}, {"width", width}, {"height", height}};
+        std::string text = Dump(header);
+        text.pop_back();  // the frames follow inside the same object
+        std::fprintf(file_, "%s,\"frames\":[\n", text.c_str());
+        return true;
+    }
+    void Add(const Json& frame) {
+        if (file_ != nullptr) std::fprintf(file_, "%s%s", frames_++ == 0 ? "" : ",\n", Dump(frame).c_str());
+    }
+    // Complete and under its name, or nothing.
+    bool Finish(std::string* error) {
+        if (file_ == nullptr) return false;
+        std::fprintf(file_, "\n]}\n");
+        const bool written = std::ferror(file_) == 0;
+        const bool closed = std::fclose(file_) == 0;
+        file_ = nullptr;
+        if (!written || !closed) {
+            *error = "cannot write '" + path_ + "'";
+            output_.Discard();
+            return false;
+        }
+        return output_.Commit(error);
+    }
+    ~JsonReport() {
+        if (file_ != nullptr) std::fclose(file_);
+    }
+
+private:
+    static std::string Dump(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+    TempOutput output_;
+    std::string path_;
+    FILE* file_ = nullptr;
+    int frames_ = 0;
+};
 
 // One frame of the picture through the effect, then the instance's face
 // tables as they stand after it.
@@ -178,15 +237,12 @@ int FacesCommand(const CommandLine& line) {
         }
     }
 
-    FILE* json = nullptr;
-    if (!line.json.empty()) {
-        json = std::fopen(line.json.c_str(), "w");
-        if (json == nullptr) {
-            PrintError("cannot write '" + line.json + "'");
-            return kExitBadInput;
-        }
-        std::fprintf(json, "{\"input\": \"%s\", \"width\": %d, \"height\": %d, \"frames\": [\n", line.input.c_str(),
-                     picture.width, picture.height);
+    JsonReport json;
+    const bool writeJson = !line.json.empty();
+    if (writeJson && (!OutputIsNotAFolder(line.json, &error) ||
+                      !json.Open(line.json, line.input, picture.width, picture.height, &error))) {
+        PrintError(error);
+        return kExitBadInput;
     }
     int status = 0;
     {
@@ -197,7 +253,6 @@ int FacesCommand(const CommandLine& line) {
         }
         const int frames = line.frames > 0 ? line.frames : (still ? kStillFrames : 0);
         const double fps = still || info.fps <= 0 ? kStillFps : info.fps;
-        bool firstReported = true;
         for (int i = 0; status == 0 && (frames == 0 || i < frames); ++i) {
             FaceTablesSnapshot snapshot;
             if (!ProcessFrame(&session, picture, i / fps, &snapshot, &error)) {
@@ -208,8 +263,7 @@ int FacesCommand(const CommandLine& line) {
             const bool last = still ? i + 1 == frames : false;
             if (!still || last) {
                 PrintSummary(i, snapshot);
-                if (json != nullptr) WriteFrameJson(json, i, snapshot, firstReported);
-                firstReported = false;
+                if (writeJson) json.Add(FrameJson(i, snapshot));
             }
             if (!still) {
                 const int got = reader.Read(&picture, &error);
@@ -221,12 +275,9 @@ int FacesCommand(const CommandLine& line) {
             }
         }
     }
-    if (json != nullptr) {
-        std::fprintf(json, "\n]}\n");
-        if (std::fclose(json) != 0 && status == 0) {
-            PrintError("cannot write '" + line.json + "'");
-            status = kExitFailure;
-        }
+    if (writeJson && status == 0 && !json.Finish(&error)) {
+        PrintError(error);
+        status = kExitFailure;
     }
     return status;
 }

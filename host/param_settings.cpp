@@ -1,7 +1,9 @@
 #include "host/param_settings.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 
 namespace {
 
@@ -85,6 +87,15 @@ bool ResolveSetting(const PluginClient& plugin, const std::string& text, ParamSe
         *error = "value of '" + name + "' is not a number: '" + valueText + "'";
         return false;
     }
+    // The plugin would clamp silently; the user learns the range instead.
+    const float asked = setting->value;
+    setting->value = std::min(std::max(asked, param.minimum), param.maximum);
+    if (setting->value != asked) {
+        char range[96];
+        std::snprintf(range, sizeof(range), "%g is the %s; using %g (range %g to %g)", setting->value,
+                      asked > param.maximum ? "largest" : "smallest", setting->value, param.minimum, param.maximum);
+        setting->warning = "'" + name + "=" + valueText + "': " + range;
+    }
     return true;
 }
 
@@ -93,6 +104,7 @@ bool ResolveSettings(const PluginClient& plugin, const std::vector<std::string>&
     for (const std::string& text : texts) {
         ParamSetting setting;
         if (!ResolveSetting(plugin, text, &setting, error)) return false;
+        if (!setting.warning.empty()) std::fprintf(stderr, "velvora: warning: %s\n", setting.warning.c_str());
         settings->push_back(setting);
     }
     return true;

@@ -9,6 +9,7 @@
 struct ParamSetting {
     FFUInt32 index = 0;
     float value = 0.f;
+    std::string warning;  // set when the value was clamped into the parameter's range
 };
 
 // The name is a parameter name or display name. The value is a number; an
@@ -16,6 +17,7 @@ struct ParamSetting {
 // False with a one-line reason: unknown name, not a number, no such option.
 bool ResolveSetting(const PluginClient& plugin, const std::string& text, ParamSetting* setting, std::string* error);
 // Every --set of a command in order; false at the first that does not resolve.
+// Values outside a parameter's range are clamped, with one warning line each.
 bool ResolveSettings(const PluginClient& plugin, const std::vector<std::string>& texts,
                      std::vector<ParamSetting>* settings, std::string* error);
 

@@ -11,10 +11,27 @@
 #include <cstring>
 #include <memory>
 
+#include "host/exif_orientation.h"
+
 namespace {
 
-// Larger pictures are refused before any allocation: no GL texture holds them.
-constexpr int kMaxSide = 16384;
+// Larger pictures are refused before any allocation, on the size their
+// header claims: no GL texture holds a longer side, and the effect's targets
+// for more pixels than this would not fit a host's memory.
+constexpr uint32_t kMaxSide = 16384;
+constexpr uint64_t kMaxPixels = 8192ull * 8192ull;
+
+bool SizeAccepted(const std::string& path, uint32_t width, uint32_t height, std::string* error) {
+    if (width >= 1 && height >= 1 && width <= kMaxSide && height <= kMaxSide &&
+        uint64_t(width) * height <= kMaxPixels)
+        return true;
+    char size[160];
+    std::snprintf(size, sizeof(size),
+                  " claims %ux%u pixels; velvora takes at most %u pixels a side and %llu megapixels in all",
+                  width, height, kMaxSide, static_cast<unsigned long long>(kMaxPixels >> 20));
+    *error = "'" + path + "'" + size;
+    return false;
+}
 
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -50,9 +67,8 @@ bool ReadPng(const std::string& path, Picture* picture, std::string* error) {
         *error = "'" + path + "' is not a readable PNG picture: " + image.message;
         return false;
     }
-    if (image.width < 1 || image.height < 1 || image.width > kMaxSide || image.height > kMaxSide) {
+    if (!SizeAccepted(path, image.width, image.height, error)) {
         png_image_free(&image);
-        *error = "'" + path + "' has an unsupported size";
         return false;
     }
     image.format = PNG_FORMAT_RGBA;
@@ -114,13 +130,16 @@ bool ReadJpeg(const std::string& path, Picture* picture, std::string* error) {
     }
     jpeg_create_decompress(&info);
     jpeg_stdio_src(&info, file.get());
+    jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);  // EXIF, for the orientation
     jpeg_read_header(&info, TRUE);
-    if (info.image_width < 1 || info.image_height < 1 || info.image_width > kMaxSide ||
-        info.image_height > kMaxSide) {
+    if (!SizeAccepted(path, info.image_width, info.image_height, error)) {
         jpeg_destroy_decompress(&info);
-        *error = "'" + path + "' has an unsupported size";
         return false;
     }
+    int orientation = 1;
+    for (jpeg_saved_marker_ptr marker = info.marker_list; marker != nullptr; marker = marker->next)
+        if (marker->marker == JPEG_APP0 + 1 && orientation == 1)
+            orientation = ExifOrientation(marker->data, marker->data_length);
     info.out_color_space = JCS_EXT_RGBA;
     jpeg_start_decompress(&info);
     picture->Resize(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
@@ -130,6 +149,7 @@ bool ReadJpeg(const std::string& path, Picture* picture, std::string* error) {
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
+    if (orientation != 1) *picture = Upright(*picture, orientation);
     return true;
 }
 

@@ -7,17 +7,17 @@
 #include "host/commands.h"
 #include "host/effect_session.h"
 #include "host/frame_io.h"
+#include "host/output_path.h"
 #include "host/param_settings.h"
 #include "host/picture_file.h"
 #include "host/plugin_client.h"
 #include "host/progress_bar.h"
+#include "host/still_picture.h"
 #include "host/temp_output.h"
 #include "host/video_pipe.h"
 
 namespace {
 
-// A still picture stands for a camera showing it at this rate.
-constexpr double kStillFps = 30.0;
 
 int RunPicture(const CommandLine& line, const PluginClient& plugin, const std::vector<ParamSetting>& settings) {
     std::string error;
@@ -37,7 +37,9 @@ int RunPicture(const CommandLine& line, const PluginClient& plugin, const std::v
         return kExitFailure;
     }
     Picture result;
-    int frames = line.frames > 0 ? line.frames : 1;
+    // Faces are found a frame after they are shown and fade in over the next
+    // ones: a still picture runs until the tracking has settled.
+    int frames = line.frames > 0 ? line.frames : kStillFrames;
     for (int i = 0; i < frames; ++i) {
         if (!session.Process(i / kStillFps, &error) || !session.ReadOutput(&result, &error)) {
             PrintError(error);
@@ -120,10 +122,20 @@ int RunVideo(const CommandLine& line, const PluginClient& plugin, const std::vec
 }  // namespace
 
 int RunCommand(const CommandLine& line) {
+    std::string error;
+    if (!OutputIsNotAFolder(line.output, &error)) {
+        PrintError(error);
+        return kExitBadInput;
+    }
     bool pictureIn = IsPictureFileName(line.input);
     if (pictureIn != IsPictureFileName(line.output)) {
-        PrintError(pictureIn ? "a picture gives a picture: OUTPUT must end in .png, .jpg or .jpeg"
-                             : "a video gives a video: OUTPUT must not be a picture file name");
+        PrintError("'" + line.output + "': " +
+                   (pictureIn ? "a picture gives a picture: OUTPUT must end in .png, .jpg or .jpeg"
+                              : "a video gives a video: OUTPUT must not be a picture file name"));
+        return kExitBadInput;
+    }
+    if (!pictureIn && !VideoOutputFormatKnown(line.output, &error)) {
+        PrintError(error);
         return kExitBadInput;
     }
     PluginClient plugin;
@@ -132,7 +144,6 @@ int RunCommand(const CommandLine& line) {
         return kExitBadInput;
     }
     std::vector<ParamSetting> settings;
-    std::string error;
     if (!ResolveSettings(plugin, line.settings, &settings, &error)) {
         PrintError(error);
         return kExitBadInput;

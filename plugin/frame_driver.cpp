@@ -7,6 +7,7 @@
 #include "gpu/render_target.h"
 #include "plugin/frame_gl_state.h"
 #include "plugin/frame_input.h"
+#include "plugin/input_texture_check.h"
 #include "plugin/instance_registry.h"
 #include "plugin/settings_derivation.h"
 #include "plugin/velvora.h"
@@ -42,7 +43,7 @@ FFResult Velvora::ProcessOpenGL(ProcessOpenGLStruct* frame) {
     const FrameTimer timer(stats_);
     if (!glReady_) return FF_FAIL;
     FrameInput input;
-    if (!ReadInput(frame, input)) return FF_FAIL;
+    if (!ReadInput(frame, input) || !InputTextureUsable(input)) return FF_FAIL;
     ScopedFrameGLState hostState;
     return RunFrame(input, hostState.Viewport()) ? FF_SUCCESS : FF_FAIL;
 }

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "platform/never_destroyed.h"
 #include "plugin/velvora.h"
 
 std::vector<Velvora*>& InstanceRegistry() {
-    static auto* registry = new std::vector<Velvora*>;
-    return *registry;
+    // Never destroyed: an instance deleted while the library unloads still unlists itself.
+    static NeverDestroyed<std::vector<Velvora*>> registry;
+    return registry.Get();
 }
 
 void ListInstance(Velvora* instance) {
@@ -17,6 +19,7 @@ void ListInstance(Velvora* instance) {
 void UnlistInstance(Velvora* instance) {
     auto& list = InstanceRegistry();
     list.erase(std::remove(list.begin(), list.end(), instance), list.end());
+    ReleaseStorageWhenEmpty(list);
 }
 
 Velvora* FindInstance(uint32_t id) {

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake pkg-config
   libegl1-mesa-dev libgl1-mesa-dri libgl-dev
-  libpng-dev libjpeg-dev
+  libpng-dev libjpeg-dev nlohmann-json3-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev ffmpeg
   libgtest-dev libbenchmark-dev
   # The Windows build (Velvora.dll, cross-built) and its tests under Wine on a virtual display.

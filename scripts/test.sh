@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 # (no registry reachable) those tests skip, so a failed fetch is not fatal.
 ./tools/fetch_models.sh || echo "test: MediaPipe models unavailable; the network reference tests will skip"
 status=0
-(cd build && ctest --output-on-failure -j"$(nproc)" "$@") || status=$?
+(cd build && ctest --output-on-failure -j"$(nproc)" "$@") || status=1
 # The Windows build of the same commit, under Wine; runs even when a Linux
 # test failed, so one run reports both.
 ./scripts/test_windows.sh || status=1

@@ -6,10 +6,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "host/child_process.h"
 
 namespace {
 
@@ -30,26 +35,6 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
-// The numbers of the JSON array that follows `key` (nulls skipped).
-std::vector<float> NumbersAfter(const std::string& text, const std::string& key) {
-    std::vector<float> numbers;
-    size_t at = text.find(key);
-    if (at == std::string::npos) return numbers;
-    at = text.find('[', at);
-    int depth = 0;
-    for (size_t i = at; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '[') ++depth;
-        if (c == ']' && --depth == 0) break;
-        if (c == '-' || (c >= '0' && c <= '9')) {
-            char* end = nullptr;
-            numbers.push_back(std::strtof(text.c_str() + i, &end));
-            i = static_cast<size_t>(end - text.c_str()) - 1;
-        }
-    }
-    return numbers;
-}
-
 }  // namespace
 
 TEST(FacesCommand, ReportsTheTrackedFaceOfAStillPicture) {
@@ -61,21 +46,67 @@ TEST(FacesCommand, ReportsTheTrackedFaceOfAStillPicture) {
     EXPECT_NE(out.find("frame 11: 1 face"), std::string::npos) << out;
     const std::string text = ReadFile(json);
     std::remove(json.c_str());
-    EXPECT_NE(text.find("\"frame\": 11"), std::string::npos);
-    EXPECT_EQ(text.find("\"frame\": 10"), std::string::npos) << "a still picture reports its last frame only";
-    EXPECT_NE(text.find("\"slot\": 0, \"active\": true"), std::string::npos);
-    EXPECT_NE(text.find("\"age\": 12"), std::string::npos);
-    const std::vector<float> landmarks = NumbersAfter(text, "\"landmarks\"");
-    ASSERT_EQ(landmarks.size(), 468u * 3u);
+    const nlohmann::json report = nlohmann::json::parse(text, nullptr, false);
+    ASSERT_FALSE(report.is_discarded()) << "not valid JSON";
+    EXPECT_EQ(report["width"], 512);
+    ASSERT_EQ(report["frames"].size(), 1u) << "a still picture reports its last frame only";
+    const nlohmann::json& frame = report["frames"][0];
+    EXPECT_EQ(frame["frame"], 11);
+    ASSERT_EQ(frame["faces"].size(), 1u);
+    const nlohmann::json& face = frame["faces"][0];
+    EXPECT_EQ(face["slot"], 0);
+    EXPECT_EQ(face["active"], true);
+    EXPECT_EQ(face["age"], 12);
+    const nlohmann::json& landmarks = face["landmarks"];
+    ASSERT_EQ(landmarks.size(), 468u);
     // Nose tip and chin where a person puts them on this photograph.
-    EXPECT_LT(std::hypot(landmarks[3 * 1] - 224.f, landmarks[3 * 1 + 1] - 128.f), 6.f);
-    EXPECT_LT(std::hypot(landmarks[3 * 152] - 226.f, landmarks[3 * 152 + 1] - 177.f), 6.f);
-    const std::vector<float> eyes = NumbersAfter(text, "\"eyes\"");
-    ASSERT_EQ(eyes.size(), 4u);
-    EXPECT_NEAR(eyes[0], 225.f, 6.f);
-    const std::vector<float> rotation = NumbersAfter(text, "\"rotation\"");
-    ASSERT_EQ(rotation.size(), 9u);
-    EXPECT_GT(rotation[0], 0.95f);  // a frontal face
+    EXPECT_LT(std::hypot(landmarks[1][0].get<float>() - 224.f, landmarks[1][1].get<float>() - 128.f), 6.f);
+    EXPECT_LT(std::hypot(landmarks[152][0].get<float>() - 226.f, landmarks[152][1].get<float>() - 177.f), 6.f);
+    ASSERT_EQ(face["eyes"].size(), 4u);
+    EXPECT_NEAR(face["eyes"][0].get<float>(), 225.f, 6.f);
+    ASSERT_EQ(face["pose"]["rotation"].size(), 3u);
+    EXPECT_GT(face["pose"]["rotation"][0][0].get<float>(), 0.95f);  // a frontal face
+}
+
+// The report is valid JSON whatever the input is called, and appears only
+// when complete: a run that fails half-way leaves no report behind.
+TEST(FacesCommand, ReportIsValidJsonForAnyNameAndAppearsOnlyWhole) {
+    char pattern[] = "/tmp/velvora-faces-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::filesystem::path dir = pattern;
+    const std::string odd = (dir / "say \"cheese\" \\ caf\xe9.png").string();  // a quote, a backslash, no UTF-8
+    std::filesystem::copy_file(std::string(VELVORA_SOURCE_DIR) + "/tests/data/coffee.png", odd);
+    const std::string report = (dir / "report.json").string();
+    ChildProcess run;
+    std::string error;
+    ASSERT_TRUE(run.Start({VELVORA_HOST_PATH, "faces", odd, "--frames", "1", "--json", report}, false, true, &error));
+    run.ReadAll();
+    ASSERT_EQ(run.Wait(), 0) << run.ErrorText();
+    const nlohmann::json parsed = nlohmann::json::parse(ReadFile(report), nullptr, false);
+    ASSERT_FALSE(parsed.is_discarded()) << ReadFile(report);
+    const std::string input = parsed["input"];
+    EXPECT_NE(input.find("say \"cheese\" \\ caf"), std::string::npos) << input;
+    std::filesystem::remove(report);
+
+    // A video cut in half: its first frames decode, then the run fails.
+    ChildProcess ffmpeg;
+    const std::string whole = (dir / "whole.mkv").string();
+    ASSERT_TRUE(ffmpeg.Start({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                              "testsrc=duration=2:size=64x48:rate=25", "-pix_fmt", "yuv420p", whole},
+                             false, false, &error));
+    ASSERT_EQ(ffmpeg.Wait(), 0);
+    const std::string bytes = ReadFile(whole);
+    std::ofstream((dir / "cut.mkv").string(), std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    ChildProcess cut;
+    ASSERT_TRUE(cut.Start({VELVORA_HOST_PATH, "faces", (dir / "cut.mkv").string(), "--json", report}, false, true,
+                          &error));
+    cut.ReadAll();
+    EXPECT_NE(cut.Wait(), 0) << "a cut video went through";
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left.size(), 3u) << "a report or a temporary file was left behind";
+    EXPECT_FALSE(std::filesystem::exists(report));
+    std::filesystem::remove_all(dir);
 }
 
 TEST(FacesCommand, RejectsAMissingInput) {

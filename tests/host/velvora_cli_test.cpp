@@ -6,10 +6,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 #include "host/child_process.h"
 #include "host/picture_file.h"
@@ -231,6 +234,124 @@ TEST_F(VelvoraCli, BadInputGivesOneErrorLineStatusTwoAndNoFile) {
         EXPECT_EQ(lines.back().rfind("velvora: error: ", 0), 0u) << "the error line comes last: " << run.err;
         EXPECT_EQ(FilesIn(dir_), before) << "an output or temporary file was left behind";
     }
+}
+
+// A PNG of a few dozen bytes whose header claims the given size.
+std::string PngClaiming(uint32_t width, uint32_t height) {
+    auto u32 = [](uint32_t v) {
+        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    };
+    std::string header = "IHDR" + u32(width) + u32(height) + std::string{8, 6, 0, 0, 0};
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(header.data()), uInt(header.size()));
+    std::string idat = "IDAT" + std::string(20, '\0');
+    const uLong idatCrc = crc32(0, reinterpret_cast<const Bytef*>(idat.data()), uInt(idat.size()));
+    return std::string("\x89PNG\r\n\x1a\n", 8) + u32(13) + header + u32(uint32_t(crc)) + u32(20) + idat +
+           u32(uint32_t(idatCrc));
+}
+
+struct Refusal {
+    const char* what;
+    std::vector<std::string> args;  // "@name" is a file in the test folder, "#name" one in tests/data
+    std::string mention;            // the error line names it ("@" as above)
+};
+
+// Refused before any frame: status 2, one error line naming what the user
+// gave, and no file left behind.
+TEST_F(VelvoraCli, BadOutputsAndHugePicturesAreRefusedAtOnceNamingThem) {
+    fs::create_directory(In("folder.png"));
+    fs::create_directory(In("folder.mp4"));
+    std::ofstream(In("huge.png"), std::ios::binary) << PngClaiming(16384, 16384);
+    std::ofstream(In("wide.png"), std::ios::binary) << PngClaiming(20000, 10);
+    std::ofstream(In("many.png"), std::ios::binary) << PngClaiming(12000, 9000);
+    ASSERT_TRUE(MakeVideo(In("clip.mkv"), "64x48"));
+    const std::set<std::string> before = FilesIn(dir_);
+
+    const Refusal cases[] = {
+        {"picture into an existing folder", {"run", "#coffee.png", "@folder.png"}, "@folder.png"},
+        {"video into an existing folder", {"run", "@clip.mkv", "@folder.mp4"}, "@folder.mp4"},
+        {"output ending in a slash", {"run", "#coffee.png", "@out.png/"}, "@out.png/"},
+        {"video format FFmpeg cannot write", {"run", "@clip.mkv", "@out.xyz"}, "@out.xyz"},
+        {"video name without extension", {"run", "@clip.mkv", "@out"}, "@out"},
+        {"faces report into a folder", {"faces", "#coffee.png", "--json", "@folder.png"}, "@folder.png"},
+        {"PNG claiming 16384x16384", {"run", "@huge.png", "@out.png"}, "16384x16384"},
+        {"PNG claiming a side too long", {"run", "@wide.png", "@out.png"}, "20000x10"},
+        {"PNG claiming too many pixels", {"run", "@many.png", "@out.png"}, "12000x9000"},
+    };
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto resolve = [&](const std::string& arg) {
+            return arg[0] == '@' ? In(arg.substr(1)) : arg[0] == '#' ? TestDataPath(arg.substr(1)) : arg;
+        };
+        std::vector<std::string> args;
+        for (const std::string& arg : c.args) args.push_back(resolve(arg));
+        Result run = RunVelvora(args);
+        EXPECT_EQ(run.status, 2) << run.err;
+        std::vector<std::string> lines = Lines(run.err);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back().rfind("velvora: error: ", 0), 0u) << run.err;
+        EXPECT_NE(lines.back().find(resolve(c.mention)), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find(".velvora-"), std::string::npos) << "a temporary name reached the user: " << run.err;
+        EXPECT_EQ(FilesIn(dir_), before) << "an output or temporary file was left behind";
+    }
+}
+
+// A value outside a parameter's range is clamped, and the user is told the range.
+TEST_F(VelvoraCli, OutOfRangeSettingsAreClampedWithAWarning) {
+    const struct {
+        const char* setting;
+        const char* warning;
+    } cases[] = {
+        {"Blur Level=500", "100 is the largest"},
+        {"Intensity Chin=-80", "-50 is the smallest"},
+        {"Blur Level=55", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        Result run = RunVelvora({"run", TestDataPath("coffee.png"), In("out.png"), "--frames", "1", "--set", c.setting});
+        EXPECT_EQ(run.status, 0) << run.err;
+        const size_t warning = run.err.find("velvora: warning: ");
+        if (c.warning == nullptr) {
+            EXPECT_EQ(warning, std::string::npos) << run.err;
+        } else {
+            ASSERT_NE(warning, std::string::npos) << run.err;
+            const std::string line = run.err.substr(warning, run.err.find('\n', warning) - warning);
+            EXPECT_NE(line.find(c.setting), std::string::npos) << line;
+            EXPECT_NE(line.find(c.warning), std::string::npos) << line;
+        }
+    }
+}
+
+// `velvora run photo out` gives the beautified photo: a still picture runs
+// until the face found on its first frame has faded in and settled.
+TEST_F(VelvoraCli, StillPictureRunsUntilTheFaceHasSettled) {
+    Picture input;
+    std::string error;
+    ASSERT_TRUE(ReadPicture(TestDataPath("sample.jpg"), &input, &error)) << error;
+    std::map<std::string, Picture> outputs;
+    for (const std::string frames : {"", "1", "60"}) {
+        std::vector<std::string> args = {"run", TestDataPath("sample.jpg"), In("out" + frames + ".png")};
+        if (!frames.empty()) args.insert(args.end(), {"--frames", frames});
+        Result run = RunVelvora(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        ASSERT_TRUE(ReadPicture(In("out" + frames + ".png"), &outputs[frames], &error)) << error;
+    }
+    // The face of this photograph, between brows and chin.
+    auto faceDifference = [&](const Picture& a, const Picture& b) {
+        double sum = 0.0;
+        int count = 0;
+        for (int y = 90; y < 180; ++y)
+            for (int x = 190; x < 260; ++x, ++count)
+                for (int c = 0; c < 3; ++c) sum += std::abs(int(a.Row(y)[4 * x + c]) - int(b.Row(y)[4 * x + c]));
+        return sum / (3.0 * count);
+    };
+    const double oneFrame = faceDifference(outputs["1"], input);
+    const double byDefault = faceDifference(outputs[""], input);
+    const double settled = faceDifference(outputs[""], outputs["60"]);
+    std::printf("face change after 1 frame %.2f, by default %.2f; default to 60 frames %.2f\n", oneFrame, byDefault,
+                settled);
+    EXPECT_LT(oneFrame, 0.5) << "the face is not found before the second frame";
+    EXPECT_GT(byDefault, 1.0) << "the default run left the face as it was";
+    EXPECT_LT(settled, 0.25 * byDefault) << "the default run stopped before the face settled";
 }
 
 TEST_F(VelvoraCli, ParamsListsTheTableAsTheHostReadsIt) {

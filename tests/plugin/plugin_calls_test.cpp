@@ -87,6 +87,70 @@ TEST_F(PluginCalls, ProcessBeforeInstantiateOrWithoutPictureFails) {
     EXPECT_EQ(plugin_.Process(instance, &good, frame.Framebuffer()), FF_SUCCESS);
 }
 
+// A texture name that holds no picture of the announced size fails the frame:
+// nothing is drawn into the host's framebuffer and no GL error is left behind.
+TEST_F(PluginCalls, InputThatIsNoPictureFailsTheFrameCleanly) {
+    HostFrame frame;
+    ASSERT_TRUE(frame.Create(16, 16));
+    FFInstanceID instance = Instantiate(16, 16);
+    ASSERT_NE(instance, nullptr);
+
+    GLuint deleted = 0, array = 0, empty = 0, rectangle = 0;
+    glGenTextures(1, &deleted);
+    glBindTexture(GL_TEXTURE_2D, deleted);
+    glDeleteTextures(1, &deleted);
+    glGenTextures(1, &array);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, array);
+    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, 16, 16, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
+    glGenTextures(1, &empty);
+    glBindTexture(GL_TEXTURE_2D, empty);  // a 2D texture without storage
+    glGenTextures(1, &rectangle);
+    glBindTexture(GL_TEXTURE_RECTANGLE, rectangle);
+    glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_RECTANGLE, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    struct Case {
+        const char* what;
+        GLuint handle;
+        FFUInt32 width, height;
+    };
+    const Case cases[] = {
+        {"a deleted texture", deleted, 16, 16},
+        {"a name never made", 0x40000000u, 16, 16},
+        {"a texture array", array, 16, 16},
+        {"a rectangle texture", rectangle, 16, 16},
+        {"a 2D texture without storage", empty, 16, 16},
+        {"a picture larger than its texture", frame.Texture(), 17, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        frame.BindOutput();
+        glClearColor(0.25f, 0.5f, 0.75f, 1.f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        const HostGLState before = HostGLState::Read();
+        FFGLTextureStruct input = frame.Input();
+        input.Handle = c.handle;
+        input.Width = c.width;
+        input.Height = c.height;
+        EXPECT_EQ(plugin_.Process(instance, &input, frame.Framebuffer()), FF_FAIL);
+        EXPECT_EQ(HostGLState::Read(), before);
+        Picture output;
+        ASSERT_TRUE(frame.ReadOutput(&output));
+        EXPECT_EQ(output.rgba[0], 64);  // the host's own clear colour, untouched
+        EXPECT_EQ(output.rgba[2], 191);
+    }
+    FFGLTextureStruct good = frame.Input();
+    frame.BindOutput();
+    EXPECT_EQ(plugin_.Process(instance, &good, frame.Framebuffer()), FF_SUCCESS);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    glDeleteTextures(1, &array);
+    glDeleteTextures(1, &empty);
+    glDeleteTextures(1, &rectangle);
+}
+
 TEST_F(PluginCalls, InstantiateWithoutCurrentContextFails) {
     HeadlessContext::ReleaseCurrent();
     FFGLViewportStruct viewport{0, 0, 32, 32};

@@ -2,48 +2,15 @@
 // memory behind, as a host that adds and removes the effect all evening needs.
 #include <malloc.h>
 
-#include <malloc.h>
-
 #include <fstream>
 #include <string>
 
 #include "gpu/gl.h"
 #include "host/frame_io.h"
+#include "tests/support/gl_objects.h"
 #include "tests/support/plugin_test.h"
 
 namespace {
-
-struct GLObjectCount {
-    int programs = 0, shaders = 0, textures = 0, buffers = 0, framebuffers = 0, renderbuffers = 0, vertexArrays = 0,
-        queries = 0;
-    bool operator==(const GLObjectCount& o) const {
-        return programs == o.programs && shaders == o.shaders && textures == o.textures && buffers == o.buffers &&
-               framebuffers == o.framebuffers && renderbuffers == o.renderbuffers && vertexArrays == o.vertexArrays &&
-               queries == o.queries;
-    }
-};
-
-std::ostream& operator<<(std::ostream& out, const GLObjectCount& c) {
-    return out << "{programs " << c.programs << ", shaders " << c.shaders << ", textures " << c.textures
-               << ", buffers " << c.buffers << ", framebuffers " << c.framebuffers << ", renderbuffers "
-               << c.renderbuffers << ", vertex arrays " << c.vertexArrays << ", queries " << c.queries << "}";
-}
-
-// Names are small integers handed out from 1; a wide scan finds every live one.
-GLObjectCount CountGLObjects() {
-    GLObjectCount count;
-    for (GLuint name = 1; name < 65536; ++name) {
-        count.programs += glIsProgram(name) ? 1 : 0;
-        count.shaders += glIsShader(name) ? 1 : 0;
-        count.textures += glIsTexture(name) ? 1 : 0;
-        count.buffers += glIsBuffer(name) ? 1 : 0;
-        count.framebuffers += glIsFramebuffer(name) ? 1 : 0;
-        count.renderbuffers += glIsRenderbuffer(name) ? 1 : 0;
-        count.vertexArrays += glIsVertexArray(name) ? 1 : 0;
-        count.queries += glIsQuery(name) ? 1 : 0;
-    }
-    return count;
-}
 
 long ResidentKilobytes() {
     // Freed blocks of tens of megabytes (the face-slot targets in a software

@@ -1,0 +1,29 @@
+#include "plugin/input_texture_check.h"
+
+#include "gpu/gl.h"
+
+bool InputTextureUsable(const FrameInput& input) {
+    // Names never made, or deleted, are no textures; asking raises no error.
+    if (input.texture == 0 || glIsTexture(input.texture) != GL_TRUE) return false;
+
+    // The binding itself tells whether the target fits: a texture made for
+    // another target stays unbound (and raises GL_INVALID_OPERATION, which is
+    // ours to take back). The error flag is not the test, since a host may
+    // already have one pending.
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindTexture(GL_TEXTURE_2D, input.texture);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    if (static_cast<GLuint>(bound) != input.texture) {
+        glGetError();
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+        return false;
+    }
+    GLint width = 0, height = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    return width >= input.width && height >= input.height;
+}
