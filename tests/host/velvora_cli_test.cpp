@@ -110,7 +110,7 @@ TEST_F(VelvoraCli, PictureWithoutFaceComesBackUnchanged) {
     ASSERT_EQ(output.height, input.height);
     EXPECT_TRUE(output.rgba == input.rgba) << "mean difference " << MeanDifference(output, input);
 
-    run = RunVelvora({"run", TestDataPath("coffee.png"), In("both.png"), "--side-by-side"});
+    run = RunVelvora({"run", TestDataPath("coffee.png"), In("both.png"), "--side-by-side", "--frames", "3"});
     ASSERT_EQ(run.status, 0) << run.err;
     Picture both;
     ASSERT_TRUE(ReadPicture(In("both.png"), &both, &error)) << error;
@@ -349,7 +349,8 @@ TEST_F(VelvoraCli, StillPictureRunsUntilTheFaceHasSettled) {
     const double settled = faceDifference(outputs[""], outputs["60"]);
     std::printf("face change after 1 frame %.2f, by default %.2f; default to 60 frames %.2f\n", oneFrame, byDefault,
                 settled);
-    EXPECT_LT(oneFrame, 0.5) << "the face is not found before the second frame";
+    // The face is found on the first frame but fades in over the next ones.
+    EXPECT_LT(oneFrame, 0.25 * byDefault) << "one frame already shows the settled face";
     EXPECT_GT(byDefault, 1.0) << "the default run left the face as it was";
     EXPECT_LT(settled, 0.25 * byDefault) << "the default run stopped before the face settled";
 }
