@@ -7,9 +7,9 @@
 #include <mutex>
 #include <set>
 
-#include "ffgl/ffgl_abi.h"
-#include "ffgl/plugin_base.h"
-#include "ffgl/plugin_info.h"
+#include "platform/ffgl_abi.h"
+#include "platform/plugin_base.h"
+#include "platform/plugin_info.h"
 #include "platform/current_context.h"
 #include "platform/gl_loader.h"
 #include "platform/never_destroyed.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ffgl/ffgl_abi.h"
+#include "platform/ffgl_abi.h"
 #include "host/picture.h"
 
 class HostFrame {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ffgl/ffgl_abi.h"
+#include "platform/ffgl_abi.h"
 
 // One parameter as the host reads it from the plugin.
 struct PluginParam {

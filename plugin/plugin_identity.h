@@ -1,6 +1,6 @@
 // The effect's plugin information record, made during static initialisation
 // of the library; the plugMain dispatcher answers the host from it.
 #pragma once
-#include "ffgl/plugin_info.h"
+#include "platform/plugin_info.h"
 
 const CFFGLPluginInfo& PluginIdentity();

@@ -7,7 +7,7 @@
 #include "beauty/output_pass.h"
 #include "body/body_skin.h"
 #include "face/face_tracker.h"
-#include "ffgl/plugin_base.h"
+#include "platform/plugin_base.h"
 #include "gpu/screen_quad.h"
 #include "plugin/frame_clock.h"
 #include "plugin/frame_input.h"

@@ -1,4 +1,4 @@
-#include "ffgl/plugin_manager.h"
+#include "platform/plugin_manager.h"
 
 #include <algorithm>
 

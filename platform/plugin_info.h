@@ -2,7 +2,7 @@
 // effect defines exactly one record, made during static initialisation, and
 // the dispatcher asks it for that record.
 #pragma once
-#include "ffgl/ffgl_abi.h"
+#include "platform/ffgl_abi.h"
 
 class CFFGLPlugin;
 typedef CFFGLPlugin* (*PluginFactory)();

@@ -1,4 +1,4 @@
-#include "ffgl/plugin_base.h"
+#include "platform/plugin_base.h"
 
 FFResult CFFGLPlugin::InitGL(const FFGLViewportStruct*) { return FF_SUCCESS; }
 FFResult CFFGLPlugin::DeInitGL() { return FF_SUCCESS; }

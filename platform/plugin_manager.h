@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ffgl/ffgl_abi.h"
+#include "platform/ffgl_abi.h"
 
 struct ParamElement {
     std::string name;

@@ -1,8 +1,8 @@
 // The base of an FFGL effect instance: the virtual operations the plugMain
 // dispatcher calls, in the order hosts' instances expect them.
 #pragma once
-#include "ffgl/ffgl_abi.h"
-#include "ffgl/plugin_manager.h"
+#include "platform/ffgl_abi.h"
+#include "platform/plugin_manager.h"
 
 class CFFGLPlugin : public CFFGLPluginManager {
 public:

@@ -1,4 +1,4 @@
-#include "ffgl/plugin_info.h"
+#include "platform/plugin_info.h"
 
 #include <algorithm>
 #include <cstring>
