@@ -54,13 +54,7 @@ void FaceWarp::Release() { program_.Release(); }
 
 void FaceWarp::Draw(const BeautyFrame& frame, const FaceSlotTargets& targets, const FaceMesh& mesh) const {
     const RenderTarget& target = targets.warp;
-    // The host's depth comparison and write mask come back afterwards.
-    GLint depthFunc = GL_LESS;
-    GLboolean depthMask = GL_TRUE;
-    glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
-    glDepthFunc(GL_LESS);
-    glDepthMask(GL_TRUE);
+    const ScopedDepthWrite depth;
 
     PassCounter += 1;
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
@@ -95,6 +89,4 @@ void FaceWarp::Draw(const BeautyFrame& frame, const FaceSlotTargets& targets, co
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CLIP_DISTANCE0);
     glDisable(GL_CLIP_DISTANCE1);
-    glDepthFunc(static_cast<GLenum>(depthFunc));
-    glDepthMask(depthMask);
 }

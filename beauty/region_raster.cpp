@@ -21,13 +21,7 @@ void RegionRaster::Release() { program_.Release(); }
 
 void RegionRaster::Draw(const BeautyFrame& frame, const FaceSlotTargets& targets, const FaceMesh& mesh) const {
     const RenderTarget& target = targets.raster;
-    // The host's depth comparison and write mask come back afterwards.
-    GLint depthFunc = GL_LESS;
-    GLboolean depthMask = GL_TRUE;
-    glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
-    glDepthFunc(GL_LESS);
-    glDepthMask(GL_TRUE);
+    const ScopedDepthWrite depth;
 
     PassCounter += 1;
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
@@ -65,6 +59,4 @@ void RegionRaster::Draw(const BeautyFrame& frame, const FaceSlotTargets& targets
                             reinterpret_cast<const void*>(FaceMesh::kMouthByteOffset), frame.facesToDraw);
     glDisable(GL_CLIP_DISTANCE0);
     glDisable(GL_CLIP_DISTANCE1);
-    glDepthFunc(static_cast<GLenum>(depthFunc));
-    glDepthMask(depthMask);
 }

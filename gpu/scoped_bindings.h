@@ -53,3 +53,25 @@ private:
     int unit_;
     GLenum target_;
 };
+
+// Nearest-wins depth testing with depth writes, for draws that keep the front
+// surface; the host's depth comparison and write mask come back on exit.
+class ScopedDepthWrite {
+public:
+    ScopedDepthWrite() {
+        glGetIntegerv(GL_DEPTH_FUNC, &func_);
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &mask_);
+        glDepthFunc(GL_LESS);
+        glDepthMask(GL_TRUE);
+    }
+    ~ScopedDepthWrite() {
+        glDepthFunc(static_cast<GLenum>(func_));
+        glDepthMask(mask_);
+    }
+    ScopedDepthWrite(const ScopedDepthWrite&) = delete;
+    ScopedDepthWrite& operator=(const ScopedDepthWrite&) = delete;
+
+private:
+    GLint func_ = GL_LESS;
+    GLboolean mask_ = GL_TRUE;
+};
