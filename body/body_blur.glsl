@@ -49,5 +49,6 @@ void main()
     float cov = clamp(4.0 * W, 0.0, 1.0);
     a = mix(vec3(1.0), a, cov);
     out0 = vec4(a, cov);
-    out1 = vec4((m - a * m) * cov, 0.0);
+    // The fine texture of the skin-like samples here, as a luma deviation.
+    out1 = vec4((m - a * m) * cov, sqrt(max(c1.a / W, 0.0)));
 }

@@ -17,6 +17,18 @@ float BodyPerson(vec2 uv)
     return max(mix(m.y, m.x, T), m.z);
 }
 
+// The eased area of the tracked faces at view point uv (the face and a little of the neck).
+float BodyFaceArea(vec2 uv)
+{
+    vec2 t = vec2(clamp(uv.x, 0.5 / 256.0, 255.5 / 256.0), clamp(uv.y * 144.0, 0.5, 143.5) / 145.0);
+    return texture(BodyM, t).z;
+}
+
+// How surely view point uv belongs to a person, 0..1. The network is sure
+// inside a person (0.9 and up) but gives skin-coloured things in a picture
+// without one (a table, a cup, a flag) 0.2 to 0.6: those stay out.
+float BodyPersonWeight(vec2 uv) { return smoothstep(0.45, 0.8, BodyPerson(uv)); }
+
 // The skin model with a looser distance and the hue pointing the model's way:
 // the generic model's ellipse alone also reaches grey and bluish dark clothes.
 float BodySkinLike(vec3 c, vec4 m0, vec4 m1)

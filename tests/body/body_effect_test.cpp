@@ -25,8 +25,10 @@ constexpr int kMaskH = BodySkin::kViewHeight;
 
 // Where the instance's person mask can reach: a picture pixel counts as
 // outside when every mask texel around its view point (latest, previous and
-// face area) is below the mask's lowest step.
+// face area) is below the level from which the body path treats a pixel as
+// part of a person.
 struct PersonMask {
+    static constexpr float kPersonFrom = 0.45f;
     std::vector<float> texels;  // 256 x 145 RGBA
     const float* At(int x, int y) const { return &texels[(size_t(y) * kMaskW + x) * 4]; }
 
@@ -41,7 +43,7 @@ struct PersonMask {
         for (int j = -2; j <= 2; ++j)
             for (int i = -2; i <= 2; ++i) {
                 const float* m = At(std::clamp(tx + i, 0, kMaskW - 1), std::clamp(ty + j, 0, kMaskH - 1));
-                if (std::max({m[0], m[1], m[2]}) >= 0.08f) return false;
+                if (std::max({m[0], m[1], m[2]}) >= kPersonFrom) return false;
             }
         return true;
     }
@@ -172,4 +174,58 @@ TEST_F(BodyEffect, PictureWithoutAPersonStaysAsItIs) {
     const FloatImage out = Frames(12);
     EXPECT_TRUE(EffectBody(effect_).MaskValid());
     EXPECT_EQ(ToBytes(out), ToBytes(photo_));
+}
+
+TEST_F(BodyEffect, SkinColouredThingsTheNetworkTakesForAPersonKeepTheirTexture) {
+    // No person: the network still calls the cup a person and the wooden
+    // table half one. Wood and saucer keep every pixel; only where the network
+    // is sure and the colour is smooth skin tone (the crema) may anything move.
+    ASSERT_NO_FATAL_FAILURE(Open("coffee.png"));
+    std::vector<Pixel> wood;
+    for (int y = 110; y < 190; ++y)
+        for (int x = 5; x < 35; ++x) wood.push_back({x, y});
+    for (int y = 40; y < 190; ++y)
+        for (int x = 250; x < 292; ++x) wood.push_back({x, y});
+    plugin_.SetParam(effect_, kBlurLevel, 100.f);
+    plugin_.SetParam(effect_, kSmoothModel, 1.f);
+    const FloatImage out = Frames(12);
+    ASSERT_TRUE(EffectBody(effect_).MaskValid());
+    const PersonMask mask = Mask();
+    const auto in = ToBytes(photo_), result = ToBytes(out);
+    auto changed = [&](int x, int y) {
+        const size_t k = 4 * (size_t(y) * photo_.width + x);
+        return !std::equal(&result[k], &result[k + 4], &in[k]);
+    };
+    int changedWood = 0, outside = 0, changedOutside = 0, changedAll = 0;
+    for (const Pixel& q : wood) changedWood += changed(q.x, q.y);
+    for (int y = 0; y < photo_.height; ++y)
+        for (int x = 0; x < photo_.width; ++x) {
+            changedAll += changed(x, y);
+            if (!mask.Outside(x + 0.5f, y + 0.5f)) continue;
+            outside += 1;
+            changedOutside += changed(x, y);
+        }
+    std::printf("coffee at strong smoothing: %d of %d pixels changed; wood %d of %zu; outside the sure person mask "
+                "%d of %d; wood high-frequency energy %.3g -> %.3g\n",
+                changedAll, photo_.width * photo_.height, changedWood, wood.size(), changedOutside, outside,
+                HighFrequency(photo_, wood), HighFrequency(out, wood));
+    EXPECT_EQ(changedWood, 0);
+    EXPECT_EQ(changedOutside, 0);
+    EXPECT_LT(changedAll, photo_.width * photo_.height / 8);
+}
+
+TEST_F(BodyEffect, LightBrownHairKeepsItsStrandsAtStrongSmoothing) {
+    ASSERT_NO_FATAL_FAILURE(Open("astronaut.png"));
+    std::vector<Pixel> hair;  // the top of the head, above the face's own area
+    for (int y = 15; y < 45; ++y)
+        for (int x = 200; x < 300; ++x) hair.push_back({x, y});
+    plugin_.SetParam(effect_, kBlurLevel, 100.f);
+    plugin_.SetParam(effect_, kSmoothModel, 1.f);
+    plugin_.SetParam(effect_, kAllSkin, 0.f);
+    const FloatImage off = Frames(12);
+    plugin_.SetParam(effect_, kAllSkin, 1.f);
+    const FloatImage on = Frames(12);
+    std::printf("hair high-frequency energy at Blur Level 100, Smooth Model 1: photo %.3g, All Skin off %.3g, on %.3g\n",
+                HighFrequency(photo_, hair), HighFrequency(off, hair), HighFrequency(on, hair));
+    EXPECT_GT(HighFrequency(on, hair), 0.9 * HighFrequency(off, hair));
 }
