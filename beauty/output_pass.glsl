@@ -33,6 +33,8 @@ void main()
                   + Straight(HostAt(p + vec2(1.0, -1.0))) + Straight(HostAt(p + vec2(-1.0, -1.0))));
     // The skin test runs on the local mean so camera grain cannot throw single skin pixels out.
     if (BodySkinQuick(lp) <= 0.0) return;
+    // Nothing the body path would change here (textured, or no smoothing asked): no denoising either.
+    if (!BodyChanges(g, lp)) return;
 
     vec4 nz = vec4(0.02, 0.012, 0.012, 0.0);
     bool found = false;

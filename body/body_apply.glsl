@@ -31,45 +31,69 @@ vec4 BodyNoise()
     return vec4(0.0, n.x, n.y, n.w);
 }
 
-bool BodyAt(vec3 g, vec3 o, vec3 lp, vec3 detail, out vec3 smB, out float bw, out float cw)
+// The body weights of a pixel with local mean colour lp: bw the smoothing
+// share, cw the whitening and rosy strength; false when the body path leaves
+// it alone. ca and cb: the filter's coefficients here.
+bool BodyWeights(vec3 g, vec3 lp, out float bw, out float cw, out vec4 ca, out vec3 cb)
 {
-    smB = o;
     bw = 0.0;
     cw = 0.0;
+    ca = vec4(1.0, 1.0, 1.0, 0.0);
+    cb = vec3(0.0);
     vec4 m0 = BodyInfo(2);
     float lk = BodySkinLike(lp, m0, BodyInfo(3));
     cw = g.z * lk;
     if (cw <= 0.0) return false;
-    vec4 ca = texture(BodyA, g.xy);
+    ca = texture(BodyA, g.xy);
     vec4 cbt = texture(BodyB, g.xy);
-    vec3 cb = cbt.rgb;
+    cb = cbt.rgb;
+    float am = (ca.r + ca.g + ca.b) / 3.0;
     // Where the filter keeps texture (a near 1: hair, wood, fabric), or where it
     // would move the local mean far (an edge, a highlight, a thing of another
     // shade than the skin around it), the pixel is not smoothed, denoised or
     // sharpened.
     float away = length(ca.rgb * lp + cb - lp);
-    float flatness = (1.0 - smoothstep(0.3, 0.7, (ca.r + ca.g + ca.b) / 3.0)) * (1.0 - smoothstep(0.05, 0.12, away));
-    // Fine texture of the skin-like things around, beyond what the camera noise
-    // makes: strands of hair and weave stay crisp even where a strong setting's
-    // filter would flatten them.
+    float flatness = (1.0 - smoothstep(0.3, 0.7, am)) * (1.0 - smoothstep(0.05, 0.12, away));
+    // Fine texture of the skin-like things around (in b's spare channel), beyond
+    // what the camera noise makes: strands of hair and weave stay crisp even
+    // where a strong setting's filter would flatten them.
     vec4 nz = BodyInfo(5);
     float grain = nz.w > 0.5 ? 0.9 * nz.x * sqrt(max(dot(lp, kY), 0.02)) : 0.0;
-    float fine = cbt.a;
-    flatness *= 1.0 - smoothstep(0.009 + grain, 0.017 + grain, fine);
+    flatness *= 1.0 - smoothstep(0.009 + grain, 0.017 + grain, cbt.a);
     // Whitening and rosy only on smooth skin about as bright as this person's;
     // on the face area and the neck just below it they follow the face, on skin
     // colour alone, so that face and neck meet without a step.
-    float tone = mix((1.0 - smoothstep(0.4, 0.85, (ca.r + ca.g + ca.b) / 3.0))
-                         * smoothstep(0.45, 0.75, dot(lp, kY) / max(m0.z, 0.05)),
-                     1.0, BodyFaceArea(g.xy));
+    float tone = mix((1.0 - smoothstep(0.4, 0.85, am)) * smoothstep(0.45, 0.75, dot(lp, kY) / max(m0.z, 0.05)), 1.0,
+                     BodyFaceArea(g.xy));
     if (flatness <= 0.0 && tone <= 0.0) {
         cw = 0.0;
         return false;
     }
     bw = clamp(BodyBlur * cw * flatness, 0.0, 1.0);
-    smB = bw > 0.0 ? clamp(ca.rgb * o + cb + BodyDetail * detail, 0.0, 1.0) : o;
     cw *= tone;
     return true;
+}
+
+// False when the body path would leave this pixel exactly as it is (no
+// smoothing share, whitening and rosy below their thresholds): the caller can
+// skip its denoising.
+bool BodyChanges(vec3 g, vec3 lp)
+{
+    float bw;
+    float cw;
+    vec4 ca;
+    vec3 cb;
+    if (!BodyWeights(g, lp, bw, cw, ca, cb)) return false;
+    return bw > 0.0 || BodyColor * cw >= 1e-3 || BodyRed * cw >= 1e-3;
+}
+
+bool BodyAt(vec3 g, vec3 o, vec3 lp, vec3 detail, out vec3 smB, out float bw, out float cw)
+{
+    vec4 ca;
+    vec3 cb;
+    bool on = BodyWeights(g, lp, bw, cw, ca, cb);
+    smB = on && bw > 0.0 ? clamp(ca.rgb * o + cb + BodyDetail * detail, 0.0, 1.0) : o;
+    return on;
 }
 
 vec3 BodyApply(vec3 o, vec3 smB, float bw, float cw)

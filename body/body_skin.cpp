@@ -119,7 +119,11 @@ void BodySkin::RunFrame(const BodyFrame& frame) {
         NetSlice();
     }
     MaskPass(frame);
-    if (!shortcut || skipCount_ % kShortcutFilterEvery == 1) {
+    // Until a first network result can have been taken the info row is not
+    // valid, every picture pass leaves the body alone and the statistics
+    // would go unread.
+    const bool resultTaken = generation_ >= 0;
+    if (resultTaken && (!shortcut || skipCount_ % kShortcutFilterEvery == 1)) {
         counters_.filterRuns += 1;
         StatisticsPass(frame);
         BlurPass(statistics_, blur_[0], 1.f, 0.f, 0, frame);
