@@ -143,6 +143,7 @@ TEST_F(BodyEffect, SmoothsTheSkinOfAHeadWithoutATrackedFace) {
     const FloatImage on = Frames(12);
     std::printf("chin high-frequency energy: photo %.3g, All Skin off %.3g, on %.3g\n", HighFrequency(photo_, chin),
                 HighFrequency(off, chin), HighFrequency(on, chin));
+    EXPECT_EQ(EffectTracker(effect_).FaceCount(), 0) << "the face AI found a face: the skin is not the body path's alone";
     EXPECT_LT(HighFrequency(on, chin), 0.7 * HighFrequency(off, chin));
 }
 
