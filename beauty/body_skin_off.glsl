@@ -11,6 +11,7 @@ uniform float BodyRed;
 
 bool BodyNear(vec2 p, out vec3 g) { g = vec3(0.0); return false; }
 float BodySkinQuick(vec3 o) { return 0.0; }
+bool BodyChanges(vec3 g, vec3 lp) { return false; }
 vec4 BodyNoise() { return vec4(0.0); }
 bool BodyAt(vec3 g, vec3 o, vec3 lp, vec3 detail, out vec3 smB, out float bw, out float cw)
 {
