@@ -5,6 +5,7 @@
 #include "face/canonical_face.h"
 #include "glsl_sources.h"
 #include "gpu/gl.h"
+#include "gpu/pass_cost.h"
 #include "gpu/pass_counter.h"
 #include "gpu/scoped_bindings.h"
 
@@ -59,6 +60,7 @@ void FaceWarp::Draw(const BeautyFrame& frame, const FaceSlotTargets& targets, co
     PassCounter += 1;
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     glViewport(0, 0, target.width, target.height);
+    PassCostMark();
     const GLfloat zero[4] = {0.f, 0.f, 0.f, 0.f};
     glClearBufferfv(GL_COLOR, 0, zero);
     const GLfloat farthest = 1.f;

@@ -3,6 +3,7 @@
 #include "beauty/shader_sources.h"
 #include "glsl_sources.h"
 #include "gpu/gl.h"
+#include "gpu/pass_cost.h"
 #include "gpu/pass_counter.h"
 #include "gpu/scoped_bindings.h"
 
@@ -26,6 +27,7 @@ void RegionRaster::Draw(const BeautyFrame& frame, const FaceSlotTargets& targets
     PassCounter += 1;
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     glViewport(0, 0, target.width, target.height);
+    PassCostMark();
     const GLfloat zero[4] = {0.f, 0.f, 0.f, 0.f};
     glClearBufferfv(GL_COLOR, 0, zero);
     glClearBufferfv(GL_COLOR, 1, zero);
