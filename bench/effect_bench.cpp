@@ -50,6 +50,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,6 +94,14 @@ constexpr double kFps = 30.0;
 
 double Ms(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// CPU time of the whole process, all threads (llvmpipe's included), in ms:
+// on a machine shared with other work it varies far less than wall time.
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return 1e3 * double(t.tv_sec) + 1e-6 * double(t.tv_nsec);
 }
 
 double Median(std::vector<double> values) {
@@ -213,7 +222,8 @@ enum Phase { kPhaseFaceAi, kPhaseAllSkin, kPhaseFaceBeauty, kPhaseOutput, kPhase
 struct CostFigures {
     PhaseCost phase[kPhaseCount];
     int frames = 0;
-    double ms = 0.0;  // median per frame, from the frames with the tally off
+    double ms = 0.0;     // median per frame, from the frames with the tally off
+    double cpuMs = 0.0;  // the same frames' median process CPU time
     double meshRuns = 0.0, detectorRuns = 0.0;  // per frame, all measured frames
 };
 
@@ -288,6 +298,7 @@ public:
         int64_t passes = 0, warpPasses = 0, bodyPasses = 0;
         const int runFrames = kSettleFrames + frames * int(n) * (cost != nullptr ? 2 : 1);
         FaceTrackerCounters runsAtStart;
+        std::vector<double> cpu;
         for (int i = 0; i < runFrames; ++i) {
             for (const Setting& s : variants[Turn(i, n)]) values[s.index] = s.value;
             const bool restart = i == 0;
@@ -311,6 +322,7 @@ public:
             glFinish();
             if (costFrame) PassCostEnable(true);
             const int32_t passStart = PassCounter;
+            const double cpu0 = ProcessCpuMs();
             const Clock::time_point t0 = Clock::now();
             tracker_.Run(host.Texture(), maxUV, picture.width, picture.height, face, restart);
             glFinish();
@@ -400,6 +412,7 @@ public:
                 cost->frames += 1;
             }
             if (i < kSettleFrames || costFrame) continue;
+            cpu.push_back(ProcessCpuMs() - cpu0);
             ai.push_back(Ms(t0, t1));
             body.push_back(Ms(t1, tb));
             beauty.push_back(Ms(tb, t2));
@@ -468,6 +481,7 @@ public:
                 cost->phase[k].bytes = double(costTally[k].bytes) / counted;
             }
             cost->ms = figures->total;
+            cost->cpuMs = Median(cpu);
             const double measured = std::max(1, runFrames - kSettleFrames);
             cost->meshRuns = double(tracker_.Counters().meshRuns - runsAtStart.meshRuns) / measured;
             cost->detectorRuns = double(tracker_.Counters().detectorRuns - runsAtStart.detectorRuns) / measured;
@@ -617,20 +631,26 @@ bool InstanceMemory(const PluginClient& plugin, const Picture& picture, int fram
 
 // Median milliseconds of a run of a model on the CPU reference; negative
 // when the model file is not there.
-double ReferenceMs(const std::string& file, int width, int height, int runs) {
+struct ReferenceTimes {
+    double ms = -1.0, cpuMs = -1.0;
+};
+
+ReferenceTimes ReferenceMs(const std::string& file, int width, int height, int runs) {
     TfliteReference reference;
     std::string error;
-    if (!reference.Load(ModelCachePath(file), &error)) return -1.0;
+    if (!reference.Load(ModelCachePath(file), &error)) return ReferenceTimes();
     std::vector<float> input(size_t(width) * height * 3);
     for (size_t i = 0; i < input.size(); ++i) input[i] = float((i * 37) % 256) / 255.f;
-    std::vector<double> times;
+    std::vector<double> times, cpu;
     reference.Run(input);
     for (int i = 0; i < runs; ++i) {
+        const double c0 = ProcessCpuMs();
         const Clock::time_point t0 = Clock::now();
         reference.Run(input);
         times.push_back(Ms(t0, Clock::now()));
+        cpu.push_back(ProcessCpuMs() - c0);
     }
-    return Median(times);
+    return {Median(times), Median(cpu)};
 }
 
 struct CostScene {
@@ -653,7 +673,7 @@ bool PrintCostReport(InProcessEffect& effect, const std::vector<CostScene>& scen
     std::printf("cost report, per frame (means over %d frames with the pass tally on; ms: median of as many with it "
                 "off); per phase: passes / fragment-shader invocations / bytes the passes write\n",
                 frames);
-    double oneFaceMs = 0.0;
+    double oneFaceMs = 0.0, oneFaceCpuMs = 0.0;
     for (const CostScene& scene : scenes) {
         std::printf("%-10s GPU memory the instance holds: %.2f MB (textures %.2f MB, weight atlases among them "
                     "%.2f MB; buffers %.2f MB; renderbuffers %.2f MB)\n",
@@ -675,10 +695,13 @@ bool PrintCostReport(InProcessEffect& effect, const std::vector<CostScene>& scen
                 total.fragments += p.fragments;
                 total.bytes += p.bytes;
             }
-            if (std::string(scene.name) == "one face" && camera.picturesEvery == 1) oneFaceMs = cost.ms;
-            std::printf("%-10s %-18s %6.1f ms, %d face%s, %.2f mesh and %.2f detector runs: total %5.1f passes, %6.2f M "
-                        "fragments, %7.2f MB written",
-                        scene.name, camera.name, cost.ms, f.faces, f.faces == 1 ? "" : "s", cost.meshRuns,
+            if (std::string(scene.name) == "one face" && camera.picturesEvery == 1) {
+                oneFaceMs = cost.ms;
+                oneFaceCpuMs = cost.cpuMs;
+            }
+            std::printf("%-10s %-18s %6.1f ms (CPU %6.1f ms), %d face%s, %.2f mesh and %.2f detector runs: total %5.1f "
+                        "passes, %6.2f M fragments, %7.2f MB written",
+                        scene.name, camera.name, cost.ms, cost.cpuMs, f.faces, f.faces == 1 ? "" : "s", cost.meshRuns,
                         cost.detectorRuns, total.passes, total.fragments / 1e6, Mb(total.bytes));
             for (int k = 0; k < kPhaseCount; ++k)
                 std::printf("; %s %.1f / %.2f M / %.2f MB", phaseNames[k], cost.phase[k].passes,
@@ -687,12 +710,13 @@ bool PrintCostReport(InProcessEffect& effect, const std::vector<CostScene>& scen
             std::fflush(stdout);
         }
     }
-    const double mesh = ReferenceMs(FaceMeshTable().modelFile, 192, 192, 3);
-    const double detector = ReferenceMs(FaceDetectorTable().modelFile, 128, 128, 3);
-    if (mesh > 0.0 && detector > 0.0)
+    const ReferenceTimes mesh = ReferenceMs(FaceMeshTable().modelFile, 192, 192, 5);
+    const ReferenceTimes detector = ReferenceMs(FaceDetectorTable().modelFile, 128, 128, 5);
+    if (mesh.ms > 0.0 && detector.ms > 0.0)
         std::printf("one face, new pictures: %.1f ms per frame; CPU reference face landmark %.1f ms + detector %.1f "
-                    "ms = %.1f ms; ratio %.2f\n",
-                    oneFaceMs, mesh, detector, mesh + detector, oneFaceMs / (mesh + detector));
+                    "ms = %.1f ms; ratio %.2f (process CPU time: %.1f ms against %.1f + %.1f ms, ratio %.2f)\n",
+                    oneFaceMs, mesh.ms, detector.ms, mesh.ms + detector.ms, oneFaceMs / (mesh.ms + detector.ms),
+                    oneFaceCpuMs, mesh.cpuMs, detector.cpuMs, oneFaceCpuMs / (mesh.cpuMs + detector.cpuMs));
     else
         std::printf("CPU reference unavailable (models not fetched)\n");
     return true;
