@@ -2,10 +2,10 @@
 
 #include "host/frame_io.h"
 #include "host/headless_context.h"
-#include "host/plugin_client.h"
 #include "platform/gl_loader.h"
 
-bool RunFfglPlugin(const Picture& input, int frames, Picture* output, std::string* error) {
+bool RunFfglPlugin(const Picture& input, int frames, Picture* output, std::vector<PluginParam>* params,
+                   std::string* error) {
     HeadlessContext context;
     if (!context.Create()) {
         *error = "headless context: " + context.Error();
@@ -20,6 +20,7 @@ bool RunFfglPlugin(const Picture& input, int frames, Picture* output, std::strin
         *error = "Velvora.so: " + plugin.Error();
         return false;
     }
+    *params = plugin.Params();
     bool ok = false;
     {
         HostFrame frame;

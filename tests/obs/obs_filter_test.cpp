@@ -5,6 +5,7 @@
 // next frame, and a removed filter leaves no GL object behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,12 +24,21 @@ const std::string kNoFacePhoto = VELVORA_SOURCE_DIR "/tests/data/coffee.png";
 
 Picture gFace;       // the face photo as decoded from its file
 Picture gReference;  // the FFGL plugin's output for it
+std::vector<PluginParam> gFfglParams;  // the FFGL plugin's parameters as a host reads them
 
 Picture ReadTestPicture(const std::string& path) {
     Picture picture;
     std::string error;
     EXPECT_TRUE(ReadPicture(path, &picture, &error)) << error;
     return picture;
+}
+
+// Bytes that differ between two pictures of one size (all of them when the sizes differ).
+size_t DifferingBytes(const Picture& a, const Picture& b) {
+    if (a.width != b.width || a.height != b.height) return std::max(a.rgba.size(), b.rgba.size());
+    size_t count = 0;
+    for (size_t i = 0; i < a.rgba.size(); ++i) count += a.rgba[i] != b.rgba[i] ? 1 : 0;
+    return count;
 }
 
 // Mean absolute difference of the colour channels, in 8-bit steps.
@@ -168,15 +178,77 @@ private:
     obs_source_t* filter_ = nullptr;
 };
 
+// What OBS shows in the filter's properties dialog: the FFGL parameters in
+// their groups, with their labels, ranges, defaults and option lists.
+TEST(ObsFilter, PropertiesMirrorTheFfglParameters) {
+    ASSERT_EQ(gFfglParams.size(), 39u);
+    obs_properties_t* properties = obs_get_source_properties("velvora_filter");
+    obs_data_t* defaults = obs_get_source_defaults("velvora_filter");
+    ASSERT_NE(properties, nullptr) << "no velvora_filter registered";
+
+    std::vector<std::string> groups, ffglGroups;
+    size_t count = 0;
+    for (obs_property_t* group = obs_properties_first(properties); group != nullptr; obs_property_next(&group)) {
+        ASSERT_EQ(obs_property_get_type(group), OBS_PROPERTY_GROUP) << obs_property_name(group);
+        groups.push_back(obs_property_description(group));
+        obs_properties_t* content = obs_property_group_content(group);
+        for (obs_property_t* p = obs_properties_first(content); p != nullptr; obs_property_next(&p)) ++count;
+    }
+    for (const PluginParam& param : gFfglParams)
+        if (ffglGroups.empty() || ffglGroups.back() != param.group) ffglGroups.push_back(param.group);
+    EXPECT_EQ(groups, ffglGroups);
+    EXPECT_EQ(count, gFfglParams.size());
+
+    for (const PluginParam& param : gFfglParams) {
+        SCOPED_TRACE(param.name);
+        obs_property_t* group = obs_properties_get(properties, param.group.c_str());
+        ASSERT_NE(group, nullptr);
+        obs_property_t* p = obs_properties_get(obs_property_group_content(group), param.name.c_str());
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(std::string(obs_property_description(p)), param.displayName);
+        const char* key = param.name.c_str();
+        switch (param.type) {
+            case FF_TYPE_STANDARD:
+                ASSERT_EQ(obs_property_get_type(p), OBS_PROPERTY_FLOAT);
+                EXPECT_EQ(obs_property_float_min(p), param.minimum);
+                EXPECT_EQ(obs_property_float_max(p), param.maximum);
+                EXPECT_EQ(obs_data_get_default_double(defaults, key), param.defaultValue);
+                break;
+            case FF_TYPE_OPTION: {
+                ASSERT_EQ(obs_property_get_type(p), OBS_PROPERTY_LIST);
+                ASSERT_EQ(obs_property_list_item_count(p), param.elementNames.size());
+                for (size_t j = 0; j < param.elementNames.size(); ++j) {
+                    EXPECT_EQ(std::string(obs_property_list_item_name(p, j)), param.elementNames[j]);
+                    EXPECT_EQ(float(obs_property_list_item_int(p, j)), param.elementValues[j]);
+                }
+                EXPECT_EQ(float(obs_data_get_default_int(defaults, key)), param.defaultValue);
+                break;
+            }
+            case FF_TYPE_BOOLEAN:
+                ASSERT_EQ(obs_property_get_type(p), OBS_PROPERTY_BOOL);
+                EXPECT_EQ(obs_data_get_default_bool(defaults, key), param.defaultValue > 0.5f);
+                break;
+            default:
+                ADD_FAILURE() << "parameter type " << param.type << " has no property";
+        }
+    }
+    obs_data_release(defaults);
+    obs_properties_destroy(properties);
+}
+
 TEST(ObsFilter, FaceBeautifiedLikeTheFfglPluginAndTheRestKept) {
     FilteredSource face(kFacePhoto);
     ASSERT_EQ(int(obs_source_get_width(face.Source())), gFace.width) << "the image source did not load the photo";
-    ASSERT_EQ(face.Frame().rgba, gFace.rgba) << "OBS does not read the unfiltered photo back as decoded";
+    ASSERT_EQ(DifferingBytes(face.Frame(), gFace), 0u) << "OBS does not read the unfiltered photo back as decoded";
 
+    TakeObsLogLines();
     face.AddFilter();
     Picture output;
     for (int i = 0; i < kFrames; ++i) output = face.Frame();
     ASSERT_EQ(output.width, gFace.width);
+    int statusLines = 0;
+    for (const std::string& line : TakeObsLogLines()) statusLines += line.rfind("Velvora 2.0.4: ready on ", 0) == 0;
+    EXPECT_EQ(statusLines, 1) << "the effect's GL setup line in OBS's log";
 
     const double change = MeanDifference(gFace, output), ffglChange = MeanDifference(gFace, gReference);
     const double roughness = CentreRoughness(output), ffglRoughness = CentreRoughness(gReference);
@@ -202,7 +274,7 @@ TEST(ObsFilter, FaceBeautifiedLikeTheFfglPluginAndTheRestKept) {
     RenderSource(face.Source(), gFace.width, gFace.height);
     const Picture after = RenderSource(plain.Source(), coffee.width, coffee.height);
     obs_leave_graphics();
-    EXPECT_EQ(after.rgba, coffee.rgba) << "a source drawn after the filter came out changed";
+    EXPECT_EQ(DifferingBytes(after, coffee), 0u) << "a source drawn after the filter came out changed";
 }
 
 TEST(ObsFilter, PropertyChangeShowsOnTheNextFrame) {
@@ -243,7 +315,7 @@ TEST(ObsFilter, RemovedFilterReleasesEverything) {
         obs_leave_graphics();
         EXPECT_EQ(after, before) << "GL objects after removing filter " << round + 1;
     }
-    EXPECT_EQ(face.Frame().rgba, gFace.rgba) << "the source without its filter is not the photo";
+    EXPECT_EQ(DifferingBytes(face.Frame(), gFace), 0u) << "the source without its filter is not the photo";
 }
 
 }  // namespace
@@ -253,7 +325,7 @@ int main(int argc, char** argv) {
     // The reference first, on a context of its own, before OBS owns the display.
     std::string error;
     gFace = ReadTestPicture(kFacePhoto);
-    if (gFace.Empty() || !RunFfglPlugin(gFace, kFrames, &gReference, &error)) {
+    if (gFace.Empty() || !RunFfglPlugin(gFace, kFrames, &gReference, &gFfglParams, &error)) {
         std::fprintf(stderr, "obs filter test: no FFGL reference: %s\n", error.c_str());
         return 1;
     }

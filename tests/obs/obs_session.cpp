@@ -3,13 +3,28 @@
 #include <X11/Xlib.h>
 #include <obs-nix-platform.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
 Display* gDisplay = nullptr;
 gs_texrender_t* gRender = nullptr;
 gs_stagesurf_t* gStage = nullptr;
+
+std::mutex gLogLock;
+std::vector<std::string> gLogLines;
+
+// OBS's own log output on stderr, with every line kept for the tests.
+void KeepLogLine(int, const char* format, va_list args, void*) {
+    char line[4096];
+    std::vsnprintf(line, sizeof(line), format, args);
+    std::fprintf(stderr, "[obs] %s\n", line);
+    std::lock_guard<std::mutex> lock(gLogLock);
+    gLogLines.push_back(line);
+}
 
 bool OpenModule(const char* path, const char* dataPath, std::string* error) {
     obs_module_t* module = nullptr;
@@ -33,6 +48,7 @@ bool StartObs(std::string* error) {
         *error = "no X display (run under xvfb-run)";
         return false;
     }
+    base_set_log_handler(KeepLogLine, nullptr);
     obs_set_nix_platform(OBS_NIX_PLATFORM_X11_EGL);
     obs_set_nix_platform_display(gDisplay);
     if (!obs_startup("en-US", nullptr, nullptr)) {
@@ -76,6 +92,13 @@ void StopObs() {
 std::string UniqueName(const char* stem) {
     static int count = 0;
     return std::string(stem) + " " + std::to_string(++count);
+}
+
+std::vector<std::string> TakeObsLogLines() {
+    std::lock_guard<std::mutex> lock(gLogLock);
+    std::vector<std::string> lines;
+    lines.swap(gLogLines);
+    return lines;
 }
 
 obs_source_t* CreateImageSource(const std::string& path) {

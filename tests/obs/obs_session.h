@@ -6,12 +6,16 @@
 #include <obs.h>
 
 #include <string>
+#include <vector>
 
 #include "host/picture.h"
 
 // Starts libobs once for the process; false with a one-line reason.
 bool StartObs(std::string* error);
 void StopObs();
+
+// Every line logged through OBS's log since the last call, oldest first.
+std::vector<std::string> TakeObsLogLines();
 
 // An image source showing the picture file, without filters; released by the caller.
 obs_source_t* CreateImageSource(const std::string& path);
