@@ -12,6 +12,7 @@
 #include <string>
 
 #include "host/picture_file.h"
+#include "platform/current_context.h"
 #include "platform/gl.h"
 #include "tests/obs/ffgl_reference.h"
 #include "tests/obs/obs_session.h"
@@ -163,12 +164,23 @@ public:
         WaitForVideoTick();
         obs_wait_for_destroy_queue();
     }
-    // One frame of OBS drawing the source, read back.
+    // One frame of OBS drawing the source, on OBS's video thread as OBS
+    // draws its views, read back.
     Picture Frame() {
-        obs_enter_graphics();
-        Picture picture = RenderSource(source_, obs_source_get_width(source_), obs_source_get_height(source_));
-        obs_leave_graphics();
-        return picture;
+        struct Task {
+            obs_source_t* source;
+            Picture picture;
+        } task{source_, {}};
+        obs_queue_task(
+            OBS_TASK_GRAPHICS,
+            [](void* data) {
+                Task& t = *static_cast<Task*>(data);
+                obs_enter_graphics();
+                t.picture = RenderSource(t.source, obs_source_get_width(t.source), obs_source_get_height(t.source));
+                obs_leave_graphics();
+            },
+            &task, true);
+        return task.picture;
     }
     obs_source_t* Source() const { return source_; }
     obs_source_t* Filter() const { return filter_; }
@@ -236,6 +248,27 @@ TEST(ObsFilter, PropertiesMirrorTheFfglParameters) {
     obs_properties_destroy(properties);
 }
 
+// The effect keys its shared programs and textures and its sharing between
+// copies by the current context's identity. OBS makes a filter on its UI
+// thread, draws it on its video thread and destroys it on another, each
+// time with its one EGL context current: all must see one identity.
+TEST(ObsFilter, ContextIdentityIsOneOnEveryOBSThread) {
+    obs_enter_graphics();
+    void* here = CurrentGLContext();
+    obs_leave_graphics();
+    void* videoThread = nullptr;
+    obs_queue_task(
+        OBS_TASK_GRAPHICS,
+        [](void* result) {
+            obs_enter_graphics();  // as around the video thread's drawing
+            *static_cast<void**>(result) = CurrentGLContext();
+            obs_leave_graphics();
+        },
+        &videoThread, true);
+    EXPECT_NE(here, nullptr) << "no context identity inside obs_enter_graphics";
+    EXPECT_EQ(videoThread, here) << "OBS's video thread sees another context";
+}
+
 TEST(ObsFilter, FaceBeautifiedLikeTheFfglPluginAndTheRestKept) {
     FilteredSource face(kFacePhoto);
     ASSERT_EQ(int(obs_source_get_width(face.Source())), gFace.width) << "the image source did not load the photo";
@@ -247,7 +280,11 @@ TEST(ObsFilter, FaceBeautifiedLikeTheFfglPluginAndTheRestKept) {
     for (int i = 0; i < kFrames; ++i) output = face.Frame();
     ASSERT_EQ(output.width, gFace.width);
     int statusLines = 0;
-    for (const std::string& line : TakeObsLogLines()) statusLines += line.rfind("Velvora 2.0.4: ready on ", 0) == 0;
+    for (const std::string& line : TakeObsLogLines()) {
+        statusLines += line.rfind("Velvora 2.0.4: ready on ", 0) == 0;
+        // OBS checks glGetError after its own GL calls and logs what it finds.
+        EXPECT_EQ(line.find("glGetError"), std::string::npos) << "a GL error reached OBS: " << line;
+    }
     EXPECT_EQ(statusLines, 1) << "the effect's GL setup line in OBS's log";
 
     const double change = MeanDifference(gFace, output), ffglChange = MeanDifference(gFace, gReference);
