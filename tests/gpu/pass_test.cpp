@@ -141,7 +141,9 @@ TEST_F(PassTest, CostTallyCountsPassesFragmentsAndBytesOnlyWhileOn) {
     EXPECT_EQ(one.passes, 1);
     // A rasteriser may shade whole blocks around a small viewport; never fewer.
     EXPECT_GE(one.fragments, 8);
-    if (!PassCostCountsInvocations()) EXPECT_EQ(one.fragments, 8);
+    if (!PassCostCountsInvocations()) {
+        EXPECT_EQ(one.fragments, 8);
+    }
     EXPECT_EQ(one.bytes, one.fragments * 2 * 16);  // two RGBA32F attachments
     RenderTarget copy;
     ASSERT_TRUE(copy.Create(4, 4, GL_RGBA32F, false, 2));
