@@ -15,8 +15,14 @@ void BeautyRenderer::ReleasePrograms() {
     composite_.Release();
 }
 
+void BeautyRenderer::KeepTargets(int32_t faceRows, bool faceSeen) {
+    if (!targets_.Exists()) return;
+    if (faceSeen) targets_.heldFace = true;
+    if (faceRows < 1 && !targets_.heldFace) targets_.DestroyTextures();
+}
+
 void BeautyRenderer::RunFacePasses(const BeautyFrame& frame, const ScreenQuad& quad) {
-    if (frame.facesToDraw < 1 || !targets_.Exists()) return;
+    if (frame.facesToDraw < 1 || !targets_.Allocate()) return;
     BeautyFrame f = frame;
     f.facesToDraw = std::min(frame.facesToDraw, targets_.slots);
     raster_.Draw(f, targets_, mesh_);
