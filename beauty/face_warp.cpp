@@ -1,12 +1,11 @@
 #include "beauty/face_warp.h"
 
+#include "beauty/face_mesh_draw.h"
 #include "beauty/region_raster.h"
 #include "beauty/shader_sources.h"
 #include "face/canonical_face.h"
 #include "glsl_sources.h"
 #include "gpu/gl.h"
-#include "gpu/pass_counter.h"
-#include "gpu/scoped_bindings.h"
 
 namespace {
 
@@ -53,40 +52,9 @@ bool FaceWarp::Build() {
 void FaceWarp::Release() { program_.Release(); }
 
 void FaceWarp::Draw(const BeautyFrame& frame, const FaceSlotTargets& targets, const FaceMesh& mesh) const {
-    const RenderTarget& target = targets.warp;
-    const ScopedDepthWrite depth;
-
-    PassCounter += 1;
-    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
-    glViewport(0, 0, target.width, target.height);
-    const GLfloat zero[4] = {0.f, 0.f, 0.f, 0.f};
-    glClearBufferfv(GL_COLOR, 0, zero);
-    const GLfloat farthest = 1.f;
-    glClearBufferfv(GL_DEPTH, 0, &farthest);
-
-    ScopedShaderBinding shader(program_.Id());
-    ScopedVAOBinding array(mesh.MeshArray());
-    ScopedTextureBinding faceTable(0, frame.faces.faceTable);
-    ScopedTextureBinding landmarks(1, frame.faces.landmarks);
-    ScopedTextureBinding landmarksPrevious(2, frame.faces.landmarksPrevious);
-    ScopedTextureBinding facePrevious(3, frame.faces.facePrevious);
-    ScopedTextureBinding pose(4, frame.faces.pose);
-    glUniform1i(program_.UniformLocation("FaceT"), 0);
-    glUniform1i(program_.UniformLocation("LmT"), 1);
-    glUniform1i(program_.UniformLocation("LmPrevT"), 2);
-    glUniform1i(program_.UniformLocation("FacePrevT"), 3);
-    glUniform1i(program_.UniformLocation("PoseT"), 4);
-    glUniform1i(program_.UniformLocation("B"), targets.slots);
-    glUniform1f(program_.UniformLocation("Res"), float(kTileRes));
+    const FaceMeshDraw draw(program_, frame, mesh, targets.warp, targets.slots, 1);
     glUniform1i(program_.UniformLocation("WarpMode"), 1);
     SetWarpFieldUniforms(program_, frame.shape);
-
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_CLIP_DISTANCE0);
-    glEnable(GL_CLIP_DISTANCE1);
     glDrawElementsInstanced(GL_TRIANGLES, FaceMesh::kFaceAndRingIndices, GL_UNSIGNED_SHORT, nullptr,
                             frame.facesToDraw);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CLIP_DISTANCE0);
-    glDisable(GL_CLIP_DISTANCE1);
 }

@@ -34,10 +34,13 @@
 //    copies, for new pictures every frame, a picture repeated every second
 //    frame and a still picture; milliseconds and passes per host frame (all
 //    copies) and the ratio to one copy. Copies share after about 95 frames
-//    (60 stable frames, then 30 identical comparisons), so that many settle.
+//    (60 stable frames, then 30 identical comparisons) on new pictures; on
+//    repeated pictures only the changed ones count as moving, and on a still
+//    picture comparisons thin out to one in 16 frames before the 16 identical
+//    ones a still lead needs, so those settle longer.
 //
 //   effect_bench [--frames N] [--plugin PATH] [--copies-frames N] [--copies-only 1]
-//   (default 30 frames after 10 to settle; copies: 10 frames after 100)
+//   (default 30 frames after 10 to settle; copies: 10 frames after 100, 160 or 320)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -536,12 +539,13 @@ int main(int argc, char** argv) {
     const struct {
         const char* name;
         int picturesEvery;
-    } cameras[] = {{"new pictures", 1}, {"each picture twice", 2}, {"still picture", 0}};
+        int settle;  // frames until the copies share: comparisons run sparser on repeated and still pictures
+    } cameras[] = {{"new pictures", 1, 100}, {"each picture twice", 2, 160}, {"still picture", 0, 320}};
     for (const auto& c : cameras) {
         CopiesFigures one;
         for (int copies : {1, 2, 4}) {
             CopiesFigures f;
-            if (!RunCopies(plugin, scenarios[0].picture, copies, c.picturesEvery, 100, copiesFrames, &f))
+            if (!RunCopies(plugin, scenarios[0].picture, copies, c.picturesEvery, c.settle, copiesFrames, &f))
                 return std::fprintf(stderr, "%s: copies failed\n", c.name), 1;
             if (copies == 1) one = f;
             std::printf("one face, %-18s %d cop%s on one context: %.1f ms per host frame (median), %.1f passes, "

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "host/shared_library.h"
+#include "host/stderr_line.h"
 
 namespace {
 
@@ -26,7 +27,10 @@ void ReceiveLogLine(const char* text) {
     std::lock_guard<std::mutex> lock(log.mutex);
     std::string line(text);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    if (log.echo) std::fprintf(stderr, "[plugin] %s\n", line.c_str());
+    if (log.echo) {
+        EndOpenStderrLine();
+        std::fprintf(stderr, "[plugin] %s\n", line.c_str());
+    }
     log.lines.push_back(line);
 }
 

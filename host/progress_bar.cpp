@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "host/stderr_line.h"
+
 ProgressBar::ProgressBar(long total) : total_(total), start_(std::chrono::steady_clock::now()), lastDraw_(start_) {}
 
 void ProgressBar::Update(long done) {
@@ -14,7 +16,7 @@ void ProgressBar::Update(long done) {
 
 void ProgressBar::Finish(long done) {
     Draw(done);
-    std::fputc('\n', stderr);
+    EndOpenStderrLine();
 }
 
 void ProgressBar::Draw(long done) {
@@ -34,4 +36,5 @@ void ProgressBar::Draw(long done) {
     std::string bar = "[" + std::string(static_cast<size_t>(filled), '#') + std::string(width - filled, '.') + "]";
     std::fprintf(stderr, "\r%s%-56s", bar.c_str(), tail);
     std::fflush(stderr);
+    MarkStderrLineOpen();
 }

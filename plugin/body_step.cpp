@@ -13,18 +13,40 @@ constexpr int32_t kContentBoxFrames = 30;
 }  // namespace
 
 BodySkinInputs Velvora::RunBodySkin(const FrameInput& input, const BeautySettings& settings, bool changed) {
-    BodySkinInputs inputs;
+    SharingState& s = sharing_;
     const bool wanted = values_[kAllSkin] > 0.5f &&
                         (values_[kBlurLevel] > 0.f || values_[kColorLevel] > 0.f || values_[kRedLevel] > 0.f);
     if (!wanted) {
         body_.ResetMask();
-        return inputs;
+        s.borrowedBody = false;
+        return BodySkinInputs{};
+    }
+
+    // A face-AI follower whose lead ran the same body skin in this frame shows
+    // the lead's mask and statistics instead of running its own.
+    Velvora* lead = s.useLeadFaceAi ? SharingLead() : nullptr;
+    if (lead != nullptr && lead->bodySerial_ == lead->serial_ && lead->sharing_.bodyHash == s.bodyHash &&
+        lead->body_.MaskValid()) {
+        s.borrowedBody = true;
+        return BodyInputs(lead->body_, settings);
+    }
+    // Stops borrowing: go on from the lead's mask where it can, else start over.
+    if (s.borrowedBody) {
+        const bool adopted = lead != nullptr && lead->body_.MaskValid() && body_.AdoptFrom(lead->body_);
+        if (!adopted) body_.ResetMask();
+        s.borrowedBody = false;
     }
 
     const SavedTarget saved = SavedTarget::Current();
-    const bool boxStale = tracker_.ContentBoxFrame() < 0 ||
-                          tracker_.FrameCounter() - tracker_.ContentBoxFrame() >= kContentBoxFrames;
-    if (body_.Phase() == 0 && boxStale) tracker_.RefreshContentBox(input.texture);
+    const FaceTracker& tracker = lead != nullptr ? lead->tracker_ : tracker_;
+    const bool boxStale = tracker.ContentBoxFrame() < 0 ||
+                          tracker.FrameCounter() - tracker.ContentBoxFrame() >= kContentBoxFrames;
+    if (body_.Phase() == 0 && boxStale) {
+        // A follower does not run the lead's tracker: it asks the lead to
+        // refresh the box on its next frame.
+        if (lead != nullptr) lead->sharing_.contentRequest = true;
+        else tracker_.RefreshContentBox(input.texture);
+    }
 
     BodyFrame frame;
     frame.host = input.texture;
@@ -32,25 +54,29 @@ BodySkinInputs Velvora::RunBodySkin(const FrameInput& input, const BeautySetting
     frame.maxUV[1] = input.maxUV[1];
     frame.imgSize[0] = float(input.width);
     frame.imgSize[1] = float(input.height);
-    frame.box = tracker_.ContentTexture();
-    frame.faceTable = tracker_.FaceTexture();
+    frame.box = tracker.ContentTexture();
+    frame.faceTable = tracker.FaceTexture();
     frame.skinTable = beauty_.SkinModelTexture();
-    frame.repeat = tracker_.HistTexture();
+    frame.repeat = tracker.HistTexture();
     frame.headWay = static_cast<int32_t>(values_[kHeadWay]);
     frame.sigma = settings.sigma;
     frame.eps = settings.eps;
     frame.reset = changed;
     frame.faces = beauty_.Slots();
     frame.fps = float(clock_.smoothedFps);
-    frame.still = tracker_.StillCount() >= kStillReadings;
+    frame.still = tracker.StillCount() >= kStillReadings;
     body_.RunFrame(frame);
     bodySerial_ = serial_;
     saved.Restore();
+    return BodyInputs(body_, settings);
+}
 
-    inputs.mask = body_.MaskTexture();
-    inputs.coefficientA = body_.CoefficientA();
-    inputs.coefficientB = body_.CoefficientB();
-    inputs.on = body_.MaskValid() ? 1 : 0;
+BodySkinInputs Velvora::BodyInputs(const BodySkin& body, const BeautySettings& settings) {
+    BodySkinInputs inputs;
+    inputs.mask = body.MaskTexture();
+    inputs.coefficientA = body.CoefficientA();
+    inputs.coefficientB = body.CoefficientB();
+    inputs.on = body.MaskValid() ? 1 : 0;
     inputs.blur = settings.blur;
     inputs.detail = settings.texKeep + settings.sharpen;
     inputs.color = settings.color;

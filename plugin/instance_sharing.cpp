@@ -321,7 +321,7 @@ void Velvora::MatchAtFrameEnd(const FrameInput& input) {
 bool Velvora::FullTakeOver(const Velvora& other) {
     if (!glReady_ || !other.glReady_ || &other == this) return false;
     const SavedTarget saved = SavedTarget::Current();
-    const bool ok = tracker_.Adopt(other.tracker_);
+    const bool ok = tracker_.Adopt(other.tracker_) && body_.AdoptFrom(other.body_);
     if (ok) {
         CopyBeautyHistory(other.beauty_.Targets(), beauty_.MutableTargets(), true);
         stableFrames_ = other.stableFrames_;
@@ -333,7 +333,12 @@ bool Velvora::FullTakeOver(const Velvora& other) {
 bool Velvora::FaceTakeOver(const Velvora& other) {
     if (!glReady_ || !other.glReady_ || &other == this) return false;
     const SavedTarget saved = SavedTarget::Current();
-    const bool ok = tracker_.Adopt(other.tracker_);
+    bool ok = tracker_.Adopt(other.tracker_);
+    // A follower that showed the lead's body mask goes on from it.
+    if (ok && sharing_.borrowedBody) {
+        if (other.body_.MaskValid()) ok = body_.AdoptFrom(other.body_);
+        else body_.ResetMask();
+    }
     if (ok) stableFrames_ = other.stableFrames_;
     saved.Restore();
     return ok;

@@ -48,6 +48,7 @@ private:
     bool RunFrame(const struct FrameInput& input, const int32_t hostViewport[4]);
     // The whole-body skin step of a frame; answers the picture passes' body inputs.
     BodySkinInputs RunBodySkin(const struct FrameInput& input, const BeautySettings& settings, bool changed);
+    static BodySkinInputs BodyInputs(const BodySkin& body, const BeautySettings& settings);
     void MaybeWriteStatusLine(const FrameInput& input, const FaceTracker& used);
 
     // Sharing work with other copies on the same context (instance_sharing.cpp).

@@ -38,7 +38,7 @@ import struct
 import sys
 
 from make_region_masks import (Polygon, RIGHT_BROW, RIGHT_EYE, OUTER_LIPS, read_uv, smoothstep, soft_shape,
-                               to_byte, write_png)
+                               to_byte, write_panels)
 
 LAYER_SIZE = 256
 TEXTURE_SIZE = 512
@@ -207,24 +207,7 @@ def preview(path, uv, layer, texture):
               (layer, LAYER_SIZE, 2, (90, 70, 160)), (texture, TEXTURE_SIZE, 0, (220, 30, 60)),
               (texture, TEXTURE_SIZE, 1, (20, 20, 20)), (texture, TEXTURE_SIZE, 2, (90, 60, 40)),
               (texture, TEXTURE_SIZE, 3, (255, 120, 0))]
-    out = 512
-    width, height = 4 * out, 2 * out
-    rgb = bytearray([40]) * (width * height * 3)
-    for n, (image, size, channel, tint) in enumerate(panels):
-        ox, oy = (n % 4) * out, (n // 4) * out
-        for row in range(out):
-            j = int((out - 1 - row) * size / out)
-            for i in range(out):
-                v = image[4 * (j * size + int(i * size / out)) + channel] / 255.0
-                k = 3 * ((oy + row) * width + ox + i)
-                for c in range(3):
-                    rgb[k + c] = int(200 + v * (tint[c] - 200))
-        for (u, v) in uv:
-            i, row = int(u * out), out - 1 - int(v * out)
-            if 0 <= i < out and 0 <= row < out:
-                k = 3 * ((oy + row) * width + ox + i)
-                rgb[k:k + 3] = b"\x60\x60\x60"
-    write_png(path, width, height, rgb)
+    write_panels(path, panels, uv, 512, 200, 0x60, background=40)
 
 
 def main():

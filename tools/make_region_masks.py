@@ -172,30 +172,37 @@ def write_png(path, width, height, rgb):
     open(path, "wb").write(png)
 
 
+def write_panels(path, panels, uv, out, base, dot, background=0):
+    """A 4 x 2 sheet of out x out panels, v upwards: each panel one channel of
+    an RGBA image, (image, size, channel, tint), blended from base to tint by
+    its value, with the landmarks as dots of the grey level dot."""
+    width, height = 4 * out, 2 * out
+    rgb = bytearray([background]) * (width * height * 3)
+    for n, (image, size, channel, tint) in enumerate(panels):
+        ox, oy = (n % 4) * out, (n // 4) * out
+        for row in range(out):
+            j = int((out - 1 - row) * size / out)
+            for i in range(out):
+                v = image[4 * (j * size + int(i * size / out)) + channel] / 255.0
+                k = 3 * ((oy + row) * width + ox + i)
+                for c in range(3):
+                    rgb[k + c] = int(base + v * (tint[c] - base))
+        for (u, v) in uv:
+            i, row = int(u * out), out - 1 - int(v * out)
+            if 0 <= i < out and 0 <= row < out:
+                k = 3 * ((oy + row) * width + ox + i)
+                rgb[k:k + 3] = bytes([dot]) * 3
+    write_png(path, width, height, rgb)
+
+
 def preview(path, uv, layers):
     """Eight panels (4 x 2), one per channel, each 256 x 256 with v upwards, and
     the landmarks as dots, so every region can be checked against the face."""
     names = [(0, 0), (0, 1), (0, 2), (0, 3), (1, 0), (1, 1), (1, 2), (1, 3)]
     tints = [(255, 200, 150), (120, 255, 120), (120, 160, 255), (255, 120, 255),
              (255, 120, 80), (255, 255, 120), (120, 255, 255), (200, 200, 255)]
-    width, height = 4 * SIZE, 2 * SIZE
-    rgb = bytearray(width * height * 3)
-    for panel, (layer, channel) in enumerate(names):
-        ox, oy = (panel % 4) * SIZE, (panel // 4) * SIZE
-        tint = tints[panel]
-        for j in range(SIZE):
-            for i in range(SIZE):
-                v = layers[layer][4 * (j * SIZE + i) + channel] / 255.0
-                row = oy + (SIZE - 1 - j)
-                k = 3 * (row * width + ox + i)
-                for c in range(3):
-                    rgb[k + c] = int(30 + v * (tint[c] - 30))
-        for (u, v) in uv:
-            i, j = int(u * SIZE), SIZE - 1 - int(v * SIZE)
-            if 0 <= i < SIZE and 0 <= j < SIZE:
-                k = 3 * ((oy + j) * width + ox + i)
-                rgb[k:k + 3] = b"\x90\x90\x90"
-    write_png(path, width, height, rgb)
+    panels = [(layers[layer], SIZE, channel, tint) for (layer, channel), tint in zip(names, tints)]
+    write_panels(path, panels, uv, SIZE, 30, 0x90)
 
 
 def main():

@@ -251,6 +251,8 @@ TEST_F(Sharing, AFollowerLeavesWhenItsPictureOrSettingsDiffer) {
                 Frame(i, camera);
                 EXPECT_FALSE(EffectSharing(copies_[1]).resultFollower) << "frame " << i;
                 EXPECT_TRUE(EffectSharing(copies_[1]).faceFollower) << "frame " << i;
+                // The person mask does not depend on colour: it shows the lead's.
+                EXPECT_TRUE(EffectSharing(copies_[1]).borrowedBody) << "frame " << i;
             }
             EXPECT_GT(MeanDifference(outputs_[1], outputs_[0]), 0.05) << "the setting shows";
         }
