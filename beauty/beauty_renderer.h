@@ -36,10 +36,11 @@ public:
     // RunFacePasses with faces to draw.
     bool MakeTargets(int32_t slots) { return targets_.Make(slots); }
     int32_t Slots() const { return targets_.slots; }
-    // Between frames: the face-slot targets go again while this frame has no
-    // face to draw and no face has been seen since they were made (a picture
-    // without faces keeps none of their memory after its first frames).
-    void KeepTargets(int32_t faceRows, bool faceSeen);
+    // Before the face passes: the face-slot targets go again while this frame
+    // has no face to draw and the GPU has answered that none was drawn since
+    // they were made (a picture without faces keeps none of their memory
+    // after its first frames).
+    void KeepTargets(int32_t faceRows);
     // A restart of the frame driver: every temporal history starts afresh.
     void Restart() { targets_.ResetHistory(); }
     // While no model exists the update counter stays at zero.

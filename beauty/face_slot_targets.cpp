@@ -37,6 +37,8 @@ bool FaceSlotTargets::Allocate() {
         DestroyTextures();
         return false;
     }
+    // Without the query no frame is known to be empty: the textures stay.
+    heldFace = !presence.Create();
     ResetHistory();
     return true;
 }
@@ -57,6 +59,7 @@ void FaceSlotTargets::DestroyTextures() {
     for (RenderTarget& t : reference) t.Destroy();
     if (depth != 0) glDeleteRenderbuffers(1, &depth);
     depth = 0;
+    presence.Destroy();
     heldFace = false;
 }
 

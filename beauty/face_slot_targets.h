@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 
+#include "beauty/face_presence_query.h"
 #include "gpu/render_target.h"
 
 constexpr int32_t kTileRes = 512;       // region raster, warp, denoise
@@ -36,9 +37,12 @@ struct FaceSlotTargets {
     bool modelExists = false;
     bool coefficientHistoryValid = false;
     int32_t framesSinceUpdate = 0;
-    // A face has been seen while the textures existed. Until then the passes
-    // have written only empty slots (zeros, as a cleared target holds), so the
-    // textures may go and come back cleared without changing a picture.
+    // Whether a face has been drawn since the textures were made. Until then
+    // the passes have written only empty slots (zeros, or nothing a later face
+    // reads back), so the textures may go and come back cleared without
+    // changing a picture. Set when a raster draw went unwatched or a history
+    // was copied in: then the textures stay.
+    FacePresenceQuery presence;
     bool heldFace = false;
 
     // Chooses the slot count. Nothing happens when it is already this count;

@@ -39,7 +39,7 @@ void CopyBeautyHistory(const FaceSlotTargets& from, FaceSlotTargets& to, bool co
     to.denoiseHistoryValid = ok && from.denoiseHistoryValid;
     to.modelExists = ok && from.modelExists;
     to.coefficientHistoryValid = coefficients && ok && from.coefficientHistoryValid;
-    if (ok) to.heldFace = from.heldFace;
+    if (ok) to.heldFace = true;
 }
 
 }  // namespace
