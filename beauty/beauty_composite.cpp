@@ -5,6 +5,7 @@
 #include "beauty/twin_cut.h"
 #include "glsl_sources.h"
 #include "gpu/gl.h"
+#include "gpu/pass_cost.h"
 #include "gpu/render_target.h"
 #include "gpu/scoped_bindings.h"
 
@@ -86,6 +87,7 @@ void BeautyComposite::Draw(const BeautyFrame& frame, const FaceSlotTargets& targ
     SetBodyUniforms(program_, kBodyM, destination.body);
     SetMakeupUniforms(program_, s.makeup);
 
+    PassCostMark();
     glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, frame.facesToDraw);
 
     glActiveTexture(GL_TEXTURE0 + kMaskA);

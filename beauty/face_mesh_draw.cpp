@@ -2,6 +2,7 @@
 
 #include "beauty/face_slot_targets.h"
 #include "gpu/gl.h"
+#include "gpu/pass_cost.h"
 #include "gpu/pass_counter.h"
 
 FaceMeshDraw::FaceMeshDraw(const ShaderProgram& program, const BeautyFrame& frame, const FaceMesh& mesh,
@@ -16,6 +17,7 @@ FaceMeshDraw::FaceMeshDraw(const ShaderProgram& program, const BeautyFrame& fram
     PassCounter += 1;
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     glViewport(0, 0, target.width, target.height);
+    PassCostMark();
     const GLfloat zero[4] = {0.f, 0.f, 0.f, 0.f};
     for (int32_t i = 0; i < colorAttachments; ++i) glClearBufferfv(GL_COLOR, i, zero);
     const GLfloat farthest = 1.f;

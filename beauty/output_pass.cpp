@@ -4,6 +4,7 @@
 #include "beauty/twin_cut.h"
 #include "glsl_sources.h"
 #include "gpu/gl.h"
+#include "gpu/pass_cost.h"
 #include "gpu/render_target.h"
 #include "gpu/scoped_bindings.h"
 
@@ -45,6 +46,7 @@ void OutputPass::Draw(const OutputPassInputs& in, const ScreenQuad& quad) const 
     glUniform1f(program_.UniformLocation("TwinCut"), kTwinCut);
     SetBodyUniforms(program_, 1, in.body);
 
+    PassCostMark();
     quad.Draw();
     UnbindTextureUnits(6);
 }

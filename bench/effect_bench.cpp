@@ -39,12 +39,21 @@
 //    picture comparisons thin out to one in 16 frames before the 16 identical
 //    ones a still lead needs, so those settle longer.
 //
+// 6. The cost report (also alone with --cost-only 1): no face, one face and
+//    four faces, each with new pictures, each picture twice and a still
+//    picture: per phase and per frame the passes, fragment-shader invocations
+//    and bytes the passes write, the GPU memory one instance holds, ms per
+//    frame, and the one-face frame against the CPU reference's face landmark
+//    plus detector runs.
+//
 //   effect_bench [--frames N] [--plugin PATH] [--copies-frames N] [--copies-only 1]
-//   (default 30 frames after 10 to settle; copies: 10 frames after 100, 160 or 320)
+//                [--cost-frames N] [--cost-only 1]
+//   (default 30 frames after 10 to settle; copies: 10 frames after 100, 160 or 320; cost: 8 + 8 after 10)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +68,7 @@
 #include "face/face_tracker.h"
 #include "glsl_sources.h"
 #include "gpu/gl.h"
+#include "gpu/pass_cost.h"
 #include "gpu/pass_counter.h"
 #include "gpu/render_target.h"
 #include "host/frame_io.h"
@@ -73,6 +83,9 @@
 #include "plugin/param_table.h"
 #include "plugin/settings_derivation.h"
 #include "tests/support/effect_instance.h"
+#include "tests/support/gl_objects.h"
+#include "tests/support/tflite_reference.h"
+#include "tools/network_tables.h"
 
 namespace {
 
@@ -84,6 +97,14 @@ constexpr double kFps = 30.0;
 
 double Ms(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// CPU time of the whole process, all threads (llvmpipe's included), in ms:
+// on a machine shared with other work it varies far less than wall time.
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return 1e3 * double(t.tv_sec) + 1e-6 * double(t.tv_nsec);
 }
 
 double Median(std::vector<double> values) {
@@ -194,6 +215,25 @@ bool RunPlugin(const PluginClient& plugin, const Picture& picture, int frames, P
     return ok;
 }
 
+// Cost figures of one phase per frame, from the pass tally (gpu/pass_cost.h).
+struct PhaseCost {
+    double passes = 0.0, fragments = 0.0, bytes = 0.0;
+};
+enum Phase { kPhaseFaceAi, kPhaseAllSkin, kPhaseFaceBeauty, kPhaseOutput, kPhaseCount };
+
+// The cost report of a run: the mean per frame of every phase.
+struct CostFigures {
+    PhaseCost phase[kPhaseCount];
+    int frames = 0;
+    double ms = 0.0;     // median per frame, from the frames with the tally off
+    double cpuMs = 0.0;  // the same frames' median process CPU time
+    double meshRuns = 0.0, detectorRuns = 0.0;  // per frame, all measured frames
+};
+
+// Picture i of a camera: picturesEvery 0 a still picture, 1 a new one every
+// frame, 2 each one twice.
+Picture Camera(const Picture& picture, int frame);
+
 struct PhaseFigures {
     double faceAi = 0.0, body = 0.0, faceBeauty = 0.0, outputComposite = 0.0, total = 0.0;  // medians, ms
     double bodyPasses = 0.0;
@@ -230,10 +270,16 @@ public:
     }
 
     // still: from the eighth frame on the picture counts as still for the body skin.
+    // With cost, every second measured frame runs with the pass tally on and
+    // gives the cost figures, the others the times; the camera then shows a
+    // new picture every picturesEvery frames (0: the same picture throughout).
     bool Run(const Picture& picture, int frames, PhaseFigures* figures,
-             const std::vector<Settings>& variants = {Settings{}}, bool allSkin = true, bool still = false) {
+             const std::vector<Settings>& variants = {Settings{}}, bool allSkin = true, bool still = false,
+             CostFigures* cost = nullptr, int picturesEvery = 0) {
         HostFrame host;
         if (!host.Create(picture.width, picture.height) || !host.Upload(picture)) return false;
+        int64_t costPasses[kPhaseCount] = {0, 0, 0, 0};
+        PassCostTally costTally[kPhaseCount];
         float values[kParamCount];
         for (uint32_t i = 0; i < kParamCount; ++i) values[i] = kParamTable[i].defaultValue;
         values[kAllSkin] = allSkin ? 1.f : 0.f;
@@ -253,15 +299,38 @@ public:
 
         std::vector<double> ai, body, beauty, output, total, warpDraw, warpLookup;
         int64_t passes = 0, warpPasses = 0, bodyPasses = 0;
-        for (int i = 0; i < kSettleFrames + frames * int(n); ++i) {
+        const int runFrames = kSettleFrames + frames * int(n) * (cost != nullptr ? 2 : 1);
+        FaceTrackerCounters runsAtStart;
+        std::vector<double> cpu;
+        for (int i = 0; i < runFrames; ++i) {
             for (const Setting& s : variants[Turn(i, n)]) values[s.index] = s.value;
             const bool restart = i == 0;
+            if (i == kSettleFrames) runsAtStart = tracker_.Counters();
+            if (picturesEvery > 0 && i > 0 && i % picturesEvery == 0 && !host.Upload(Camera(picture, i / picturesEvery)))
+                return false;
+            // Frames 1 and 2 of every four: a picture shown twice is then new in
+            // half the cost frames and repeated in the other half.
+            const bool costFrame = cost != nullptr && i >= kSettleFrames && Turn(i, 2) == 1;
+            // Closes a phase of a cost frame: its tally (passes include the
+            // output pass and the composite, which the pass counter leaves out).
+            auto endPhase = [&](Phase phase) {
+                if (!costFrame) return;
+                const PassCostTally t = PassCostRead();
+                PassCostEnable(false);
+                PassCostEnable(true);
+                costPasses[phase] += t.passes;
+                costTally[phase].fragments += t.fragments;
+                costTally[phase].bytes += t.bytes;
+            };
             glFinish();
+            if (costFrame) PassCostEnable(true);
             const int32_t passStart = PassCounter;
+            const double cpu0 = ProcessCpuMs();
             const Clock::time_point t0 = Clock::now();
             tracker_.Run(host.Texture(), maxUV, picture.width, picture.height, face, restart);
             glFinish();
             const Clock::time_point t1 = Clock::now();
+            endPhase(kPhaseFaceAi);
 
             const BeautySettings settings = DeriveBeautySettings(values);
             const int32_t bodyStart = PassCounter;
@@ -297,6 +366,7 @@ public:
             const int32_t bodyEnd = PassCounter;
             glFinish();
             const Clock::time_point tb = Clock::now();
+            endPhase(kPhaseAllSkin);
 
             if (restart) beauty_.Restart();
             beauty_.HoldCounterWithoutModel();
@@ -319,6 +389,7 @@ public:
             if (frame.facesToDraw > 0) beauty_.RunFacePasses(frame, quad_);
             glFinish();
             const Clock::time_point t2 = Clock::now();
+            endPhase(kPhaseFaceBeauty);
 
             host.BindOutput();
             OutputPassInputs out;
@@ -338,7 +409,13 @@ public:
             beauty_.DrawComposite(frame, composite);
             glFinish();
             const Clock::time_point t3 = Clock::now();
-            if (i < kSettleFrames) continue;
+            endPhase(kPhaseOutput);
+            if (costFrame) {
+                PassCostEnable(false);
+                cost->frames += 1;
+            }
+            if (i < kSettleFrames || costFrame) continue;
+            cpu.push_back(ProcessCpuMs() - cpu0);
             ai.push_back(Ms(t0, t1));
             body.push_back(Ms(t1, tb));
             beauty.push_back(Ms(tb, t2));
@@ -363,7 +440,7 @@ public:
             bodyPasses += bodyEnd - bodyStart;
             figures->rows = frame.facesToDraw;
             figures->faces = tracker_.FaceCount();
-            if (frame.facesToDraw < 1) continue;
+            if (frame.facesToDraw < 1 || cost != nullptr) continue;
 
             // The warp draw once more on its own, then the composite without
             // and with the lookup, in turns.
@@ -399,6 +476,19 @@ public:
         figures->warpLookup = Median(warpLookup);
         figures->warpPasses = double(warpPasses) / counted;
         for (const auto& t : variantComposite) figures->compositePerVariant.push_back(Median(t));
+        if (cost != nullptr) {
+            const double counted = std::max(1, cost->frames);
+            for (int k = 0; k < kPhaseCount; ++k) {
+                cost->phase[k].passes = double(costPasses[k]) / counted;
+                cost->phase[k].fragments = double(costTally[k].fragments) / counted;
+                cost->phase[k].bytes = double(costTally[k].bytes) / counted;
+            }
+            cost->ms = figures->total;
+            cost->cpuMs = Median(cpu);
+            const double measured = std::max(1, runFrames - kSettleFrames);
+            cost->meshRuns = double(tracker_.Counters().meshRuns - runsAtStart.meshRuns) / measured;
+            cost->detectorRuns = double(tracker_.Counters().detectorRuns - runsAtStart.detectorRuns) / measured;
+        }
         return true;
     }
 
@@ -499,6 +589,142 @@ double SegmentationRunMs(int runs) {
     return Median(times);
 }
 
+// GPU memory in the context: textures (the weight atlases among them),
+// buffers and renderbuffers.
+struct GpuMemory {
+    int64_t textures = 0, atlases = 0, buffers = 0, renderbuffers = 0;
+    int64_t Total() const { return textures + buffers + renderbuffers; }
+};
+
+GpuMemory MeasureGpuMemory() {
+    GpuMemory m;
+    m.textures = GLTextureBytes();
+    m.buffers = GLBufferBytes();
+    m.renderbuffers = GLRenderbufferBytes();
+    return m;
+}
+
+// What one instance holds after frames of the picture through plugMain.
+bool InstanceMemory(const PluginClient& plugin, const Picture& picture, int frames, GpuMemory* held) {
+    HostFrame host;
+    if (!host.Create(picture.width, picture.height) || !host.Upload(picture)) return false;
+    glFinish();
+    const GpuMemory before = MeasureGpuMemory();
+    FFGLViewportStruct viewport{0, 0, FFUInt32(picture.width), FFUInt32(picture.height)};
+    FFInstanceID instance = plugin.Instantiate(viewport);
+    if (instance == nullptr) return false;
+    bool ok = true;
+    for (int i = 0; i < frames && ok; ++i) {
+        plugin.SetTime(instance, i / kFps);
+        host.BindOutput();
+        const FFGLTextureStruct input = host.Input();
+        ok = plugin.Process(instance, &input, host.Framebuffer()) == FF_SUCCESS;
+    }
+    glFinish();
+    const GpuMemory after = MeasureGpuMemory();
+    plugin.Deinstantiate(instance);
+    held->textures = after.textures - before.textures;
+    held->buffers = after.buffers - before.buffers;
+    held->renderbuffers = after.renderbuffers - before.renderbuffers;
+    // The atlases are RGBA16F, 8 bytes a texel, 1024 texels a row.
+    for (const ModelData* model : {&FaceDetectorModel(), &FaceMeshModel(), &SegmentationModel()})
+        held->atlases += int64_t(model->atlasRows) * 1024 * 8;
+    return ok;
+}
+
+// Median milliseconds of a run of a model on the CPU reference; negative
+// when the model file is not there.
+struct ReferenceTimes {
+    double ms = -1.0, cpuMs = -1.0;
+};
+
+ReferenceTimes ReferenceMs(const std::string& file, int width, int height, int runs) {
+    TfliteReference reference;
+    std::string error;
+    if (!reference.Load(ModelCachePath(file), &error)) return ReferenceTimes();
+    std::vector<float> input(size_t(width) * height * 3);
+    for (size_t i = 0; i < input.size(); ++i) input[i] = float((i * 37) % 256) / 255.f;
+    std::vector<double> times, cpu;
+    reference.Run(input);
+    for (int i = 0; i < runs; ++i) {
+        const double c0 = ProcessCpuMs();
+        const Clock::time_point t0 = Clock::now();
+        reference.Run(input);
+        times.push_back(Ms(t0, Clock::now()));
+        cpu.push_back(ProcessCpuMs() - c0);
+    }
+    return {Median(times), Median(cpu)};
+}
+
+struct CostScene {
+    const char* name;
+    const Picture* picture;
+    GpuMemory memory;
+};
+
+double Mb(double bytes) { return bytes / (1024.0 * 1024.0); }
+
+// The cost report: for every scene and camera the phases' passes, fragment
+// shader invocations and bytes written per frame, the memory the instance
+// holds, and ms per frame; then the one-face frame against the CPU reference.
+bool PrintCostReport(InProcessEffect& effect, const std::vector<CostScene>& scenes, int frames) {
+    const char* const phaseNames[kPhaseCount] = {"face AI", "all skin", "face beauty", "output"};
+    const struct {
+        const char* name;
+        int picturesEvery;
+    } cameras[] = {{"new pictures", 1}, {"each picture twice", 2}, {"still picture", 0}};
+    std::printf("cost report, per frame (means over %d frames with the pass tally on; ms: median of as many with it "
+                "off); per phase: passes / fragment-shader invocations / bytes the passes write\n",
+                frames);
+    double oneFaceMs = 0.0, oneFaceCpuMs = 0.0;
+    for (const CostScene& scene : scenes) {
+        std::printf("%-10s GPU memory the instance holds: %.2f MB (textures %.2f MB, weight atlases among them "
+                    "%.2f MB; buffers %.2f MB; renderbuffers %.2f MB)\n",
+                    scene.name, Mb(double(scene.memory.Total())), Mb(double(scene.memory.textures)),
+                    Mb(double(scene.memory.atlases)), Mb(double(scene.memory.buffers)),
+                    Mb(double(scene.memory.renderbuffers)));
+        for (const auto& camera : cameras) {
+            PhaseFigures f;
+            CostFigures cost;
+            if (!effect.Run(*scene.picture, frames, &f, {Settings{}}, true, camera.picturesEvery == 0, &cost,
+                            camera.picturesEvery))
+                return false;
+            if (&scene == &scenes.front() && &camera == &cameras[0])
+                std::printf("fragments counted by %s\n", PassCostCountsInvocations() ? "pipeline statistics queries"
+                                                                                    : "the viewports drawn");
+            PhaseCost total;
+            for (const PhaseCost& p : cost.phase) {
+                total.passes += p.passes;
+                total.fragments += p.fragments;
+                total.bytes += p.bytes;
+            }
+            if (std::string(scene.name) == "one face" && camera.picturesEvery == 1) {
+                oneFaceMs = cost.ms;
+                oneFaceCpuMs = cost.cpuMs;
+            }
+            std::printf("%-10s %-18s %6.1f ms (CPU %6.1f ms), %d face%s, %.2f mesh and %.2f detector runs: total %5.1f "
+                        "passes, %6.2f M fragments, %7.2f MB written",
+                        scene.name, camera.name, cost.ms, cost.cpuMs, f.faces, f.faces == 1 ? "" : "s", cost.meshRuns,
+                        cost.detectorRuns, total.passes, total.fragments / 1e6, Mb(total.bytes));
+            for (int k = 0; k < kPhaseCount; ++k)
+                std::printf("; %s %.1f / %.2f M / %.2f MB", phaseNames[k], cost.phase[k].passes,
+                            cost.phase[k].fragments / 1e6, Mb(cost.phase[k].bytes));
+            std::printf("\n");
+            std::fflush(stdout);
+        }
+    }
+    const ReferenceTimes mesh = ReferenceMs(FaceMeshTable().modelFile, 192, 192, 5);
+    const ReferenceTimes detector = ReferenceMs(FaceDetectorTable().modelFile, 128, 128, 5);
+    if (mesh.ms > 0.0 && detector.ms > 0.0)
+        std::printf("one face, new pictures: %.1f ms per frame; CPU reference face landmark %.1f ms + detector %.1f "
+                    "ms = %.1f ms; ratio %.2f (process CPU time: %.1f ms against %.1f + %.1f ms, ratio %.2f)\n",
+                    oneFaceMs, mesh.ms, detector.ms, mesh.ms + detector.ms, oneFaceMs / (mesh.ms + detector.ms),
+                    oneFaceCpuMs, mesh.cpuMs, detector.cpuMs, oneFaceCpuMs / (mesh.cpuMs + detector.cpuMs));
+    else
+        std::printf("CPU reference unavailable (models not fetched)\n");
+    return true;
+}
+
 bool Load(const std::string& name, Picture* picture) {
     std::string error;
     if (ReadPicture(std::string(VELVORA_SOURCE_DIR) + "/tests/data/" + name, picture, &error)) return true;
@@ -509,14 +735,16 @@ bool Load(const std::string& name, Picture* picture) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int frames = 30, copiesFrames = 10;
-    bool copiesOnly = false;
+    int frames = 30, copiesFrames = 10, costFrames = 8;
+    bool copiesOnly = false, costOnly = false;
     std::string pluginPath = VELVORA_PLUGIN_PATH;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--frames") == 0) frames = std::max(1, std::atoi(argv[i + 1]));
         if (std::strcmp(argv[i], "--copies-frames") == 0) copiesFrames = std::max(1, std::atoi(argv[i + 1]));
         if (std::strcmp(argv[i], "--copies-only") == 0) copiesOnly = std::atoi(argv[i + 1]) != 0;
         if (std::strcmp(argv[i], "--plugin") == 0) pluginPath = argv[i + 1];
+        if (std::strcmp(argv[i], "--cost-frames") == 0) costFrames = std::max(1, std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--cost-only") == 0) costOnly = std::atoi(argv[i + 1]) != 0;
     }
     HeadlessContext context;
     if (!context.Create(4, 1) || !LoadGLOnce()) return std::fprintf(stderr, "no OpenGL 4.1 context\n"), 1;
@@ -536,6 +764,20 @@ int main(int argc, char** argv) {
     if (!plugin.Load(pluginPath)) return std::fprintf(stderr, "%s\n", plugin.Error().c_str()), 1;
     std::printf("whole effect at %d x %d, default settings, %d frames after %d to settle, %s\n", kWidth, kHeight,
                 frames, kSettleFrames, reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    std::vector<CostScene> costScenes = {
+        {"no face", &noFace, {}}, {"one face", &scenarios[0].picture, {}}, {"four faces", &scenarios[1].picture, {}}};
+    for (CostScene& scene : costScenes)
+        if (!InstanceMemory(plugin, *scene.picture, 20, &scene.memory))
+            return std::fprintf(stderr, "%s: plugin failed\n", scene.name), 1;
+    if (costOnly) {
+        plugin.Unload();
+        InProcessEffect effect;
+        if (!effect.Create() || !PrintCostReport(effect, costScenes, costFrames))
+            return std::fprintf(stderr, "cost report failed\n"), 1;
+        effect.Release();
+        context.Destroy();
+        return 0;
+    }
     const struct {
         const char* name;
         int picturesEvery;
@@ -652,6 +894,7 @@ int main(int argc, char** argv) {
                     f.compositePerVariant[2] - f.compositePerVariant[0],
                     f.compositePerVariant[2] / f.compositePerVariant[0]);
     }
+    if (!PrintCostReport(effect, costScenes, costFrames)) return std::fprintf(stderr, "cost report failed\n"), 1;
     effect.Release();
     context.Destroy();
     return 0;

@@ -1,10 +1,14 @@
 // Times a full run of each network: on the GPU through GpuNet (median of
 // repeated runs, each bounded by glFinish) and the same work on the CPU
-// reference executing the original TFLite graph, with their ratio.
+// reference executing the original TFLite graph, with their ratio; beside them
+// the process CPU time of each (all threads, llvmpipe's included), which holds
+// better than wall time on a busy machine, and a digest of every layer's
+// output bits for comparing builds.
 //
 //   network_bench [runs]      (default 15; the CPU reference runs a third as often)
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +32,14 @@ double Milliseconds(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
+// CPU time of the whole process, all threads (llvmpipe's included), in ms:
+// on a machine shared with other work it varies far less than wall time.
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return 1e3 * double(t.tv_sec) + 1e-6 * double(t.tv_nsec);
+}
+
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0.0 : v[v.size() / 2];
@@ -42,6 +54,24 @@ std::vector<float> Pattern(int width, int height) {
                 nhwc[(static_cast<size_t>(y) * width + x) * 3 + c] =
                     0.5f + 0.5f * static_cast<float>(std::sin(0.05 * x * (c + 1) + 0.07 * y));
     return nhwc;
+}
+
+// FNV-1a over the bits of every layer's output after one run: equal digests
+// mean bit-identical results, so a change to the kernels can be checked
+// against a build without it.
+uint64_t OutputDigest(const GpuNet& net, int32_t layerCount) {
+    uint64_t hash = 1469598103934665603ull;
+    std::vector<float> texels;
+    for (int32_t j = 0; j < layerCount; ++j) {
+        const RenderTarget& target = net.Output(j);
+        texels.assign(static_cast<size_t>(target.width) * target.height * 4, 0.f);
+        glBindTexture(GL_TEXTURE_2D, target.Texture(0));
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, texels.data());
+        const auto* bytes = reinterpret_cast<const unsigned char*>(texels.data());
+        for (size_t k = 0; k < texels.size() * sizeof(float); ++k) hash = (hash ^ bytes[k]) * 1099511628211ull;
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return hash;
 }
 
 void Bench(const char* label, const ModelData& model, const NetworkTable& table, int runs) {
@@ -60,14 +90,17 @@ void Bench(const char* label, const ModelData& model, const NetworkTable& table,
 
     net.Run(1, 0, -1);  // compiles the programs' variants and warms the driver
     glFinish();
-    std::vector<double> gpu;
+    const uint64_t digest = OutputDigest(net, model.layerCount);
+    std::vector<double> gpu, gpuCpu;
     int32_t passes = 0;
     for (int i = 0; i < runs; ++i) {
         const int32_t before = PassCounter;
         const Clock::time_point t0 = Clock::now();
+        const double c0 = ProcessCpuMs();
         net.Run(1, 0, -1);
         glFinish();
         gpu.push_back(Milliseconds(t0, Clock::now()));
+        gpuCpu.push_back(ProcessCpuMs() - c0);
         passes = PassCounter - before;
     }
     net.Teardown();
@@ -79,15 +112,19 @@ void Bench(const char* label, const ModelData& model, const NetworkTable& table,
                     error.c_str());
         return;
     }
-    std::vector<double> cpu;
+    std::vector<double> cpu, cpuCpu;
     reference.Run(input);
     for (int i = 0; i < std::max(3, runs / 3); ++i) {
         const Clock::time_point t0 = Clock::now();
+        const double c0 = ProcessCpuMs();
         reference.Run(input);
         cpu.push_back(Milliseconds(t0, Clock::now()));
+        cpuCpu.push_back(ProcessCpuMs() - c0);
     }
-    std::printf("%-13s GPU %8.2f ms  %2d passes   CPU reference %8.2f ms   GPU/CPU %.2f\n", label, Median(gpu), passes,
-                Median(cpu), Median(gpu) / Median(cpu));
+    std::printf("%-13s GPU %8.2f ms  %2d passes   CPU reference %8.2f ms   GPU/CPU %.2f   process CPU time: GPU run "
+                "%8.2f ms, reference %8.2f ms   outputs %016llx\n",
+                label, Median(gpu), passes, Median(cpu), Median(gpu) / Median(cpu), Median(gpuCpu), Median(cpuCpu),
+                static_cast<unsigned long long>(digest));
 }
 
 }  // namespace

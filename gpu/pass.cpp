@@ -1,6 +1,7 @@
 #include "gpu/pass.h"
 
 #include "gpu/gl.h"
+#include "gpu/pass_cost.h"
 #include "gpu/pass_counter.h"
 #include "gpu/screen_quad.h"
 
@@ -8,6 +9,7 @@ void BeginPass(const RenderTarget& target, int32_t width, int32_t height, bool c
     PassCounter += 1;
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     glViewport(0, 0, width, height);
+    PassCostMark();
     if (!clear) return;
     const GLfloat zero[4] = {0.f, 0.f, 0.f, 0.f};
     for (int32_t i = 0; i < target.count; ++i) glClearBufferfv(GL_COLOR, i, zero);

@@ -1,6 +1,7 @@
 #include "gpu/render_target.h"
 
 #include "gpu/gl.h"
+#include "gpu/pass_cost.h"
 #include "gpu/pass_counter.h"
 
 namespace {
@@ -89,6 +90,7 @@ bool RenderTarget::CopyTo(const RenderTarget& destination) const {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, temporary[1]);
         glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, destination.textures[i], 0);
         glDrawBuffer(GL_COLOR_ATTACHMENT0);
+        PassCostCopy(width, height);
         glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         PassCounter += 1;
     }

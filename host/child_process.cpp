@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -105,6 +106,21 @@ bool ChildProcess::Write(const void* data, size_t size) {
         size -= static_cast<size_t>(written);
     }
     return size == 0;
+}
+
+void ChildProcess::GrowPipes(size_t bytes) {
+#ifdef F_SETPIPE_SZ
+    // A pipe's buffer is locked kernel memory: at most 4 MiB, and halving
+    // until the system's limit for unprivileged pipes is met.
+    constexpr size_t kLargest = size_t(4) << 20, kSmallest = size_t(64) << 10;
+    for (int fd : {input_, output_}) {
+        if (fd < 0) continue;
+        for (size_t size = std::min(bytes, kLargest); size >= kSmallest; size /= 2)
+            if (fcntl(fd, F_SETPIPE_SZ, static_cast<int>(size)) >= 0) break;
+    }
+#else
+    (void)bytes;
+#endif
 }
 
 void ChildProcess::CloseInput() { CloseFd(&input_); }

@@ -21,6 +21,10 @@ public:
     // Whole writes to the child's input; false once the child stopped reading.
     bool Write(const void* data, size_t size);
     void CloseInput();
+    // Asks for pipes of about bytes each (at least 64 KiB), so that whole
+    // frames cross in one go instead of in 64 KiB turns between the two
+    // processes; where the system allows less, the pipes keep what they have.
+    void GrowPipes(size_t bytes);
     // Reads up to size bytes, fewer only at the end of the child's output.
     size_t Read(void* data, size_t size);
     // Everything the child printed, read to the end.

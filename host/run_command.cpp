@@ -1,5 +1,6 @@
 // velvora run: a picture or a video through the effect, frame by frame, the
 // way a video host drives an FFGL effect.
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -95,6 +96,7 @@ int RunVideo(const CommandLine& line, const PluginClient& plugin, const std::vec
     ProgressBar progress(total);
     long done = 0;
     Picture result;
+    const auto start = std::chrono::steady_clock::now();
     while (got == 1 && (limit == 0 || done < limit)) {
         if (!session.Upload(input) || !session.Process(done / info.fps, &error) ||
             !session.ReadOutput(&result, &error) ||
@@ -115,7 +117,9 @@ int RunVideo(const CommandLine& line, const PluginClient& plugin, const std::vec
         PrintError(error);
         return kExitFailure;
     }
-    std::fprintf(stderr, "velvora: wrote %s (%ld frames)\n", line.output.c_str(), done);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::fprintf(stderr, "velvora: wrote %s (%ld frames, %.1f frames per second)\n", line.output.c_str(), done,
+                 seconds > 0.0 ? double(done) / seconds : 0.0);
     return 0;
 }
 

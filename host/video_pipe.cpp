@@ -96,9 +96,12 @@ bool ProbeVideo(const std::string& path, VideoInfo* info, std::string* error) {
 bool VideoReader::Open(const std::string& path, const VideoInfo& info, std::string* error) {
     path_ = path;
     info_ = info;
-    return decoder_.Start({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:v:0", "-an", "-sn", "-f",
-                           "rawvideo", "-pix_fmt", "rgba", "pipe:1"},
-                          false, true, error);
+    if (!decoder_.Start({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:v:0", "-an", "-sn", "-f",
+                         "rawvideo", "-pix_fmt", "rgba", "pipe:1"},
+                        false, true, error))
+        return false;
+    decoder_.GrowPipes(size_t(info.width) * size_t(info.height) * 4);
+    return true;
 }
 
 int VideoReader::Read(Picture* frame, std::string* error) {
@@ -129,8 +132,13 @@ bool VideoWriter::Open(const std::string& path, int width, int height, const std
     // 4:2:0 plays everywhere but needs even sides; otherwise ffmpeg picks.
     if (width % 2 == 0 && height % 2 == 0)
         for (const char* arg : {"-pix_fmt", "yuv420p"}) argv.push_back(arg);
+    // The effect needs the cores more than the file needs its last few per
+    // cent of size: H.264's veryfast preset takes a fraction of the default's
+    // time. Encoders without presets ignore the option.
+    for (const char* arg : {"-preset", "veryfast"}) argv.push_back(arg);
     argv.push_back(path);
     open_ = encoder_.Start(argv, true, false, error);
+    if (open_) encoder_.GrowPipes(size_t(width) * size_t(height) * 4);
     return open_;
 }
 

@@ -37,6 +37,7 @@ bool GpuNet::Build(const LayerRecord* layers, int32_t layerCount, const uint8_t*
     inputWidth_ = inputWidth;
     inputHeight_ = inputHeight;
     batch_ = batch;
+    atlasRows_ = atlasRows;
 
     bool ok = BuildKernel(programs_[kConv], glsl::net_kernels_conv) &&
               BuildKernel(programs_[kDepthwise], glsl::net_kernels_depthwise) &&
@@ -114,7 +115,8 @@ void GpuNet::Run(int32_t rows, int32_t first, int32_t last) {
     first = std::max(first, 0);
     for (int32_t i = first; i <= last; ++i) {
         const LayerRecord& layer = layers_[i];
-        const uint32_t source = layer.in < 0 ? input_.Texture(0) : outputs_[static_cast<size_t>(layer.in)].Texture(0);
+        const RenderTarget& sourceTarget = layer.in < 0 ? input_ : outputs_[static_cast<size_t>(layer.in)];
+        const uint32_t source = sourceTarget.Texture(0);
         const uint32_t residual = layer.res == -2   ? atlas_
                                   : layer.res == -1 ? input_.Texture(0)
                                                     : outputs_[static_cast<size_t>(layer.res)].Texture(0);
@@ -126,9 +128,9 @@ void GpuNet::Run(int32_t rows, int32_t first, int32_t last) {
         if (layer.type == 1 && !fused_[static_cast<size_t>(i)]) {
             const RenderTarget& temp = temps_[static_cast<size_t>(i)];
             const uint32_t depthwiseUnits[4] = {atlas_, source, residual, gate_};
-            DrawPass(kDepthwise, layer, depthwiseUnits, 4, temp, rows);
+            DrawPass(kDepthwise, layer, depthwiseUnits, 4, sourceTarget, temp, rows);
             const uint32_t pointwiseUnits[4] = {atlas_, temp.Texture(0), residual, gate_};
-            DrawPass(kPointwise, layer, pointwiseUnits, 4, output, rows);
+            DrawPass(kPointwise, layer, pointwiseUnits, 4, temp, output, rows);
             continue;
         }
         Kernel kernel = kConv;
@@ -142,19 +144,20 @@ void GpuNet::Run(int32_t rows, int32_t first, int32_t last) {
             default: kernel = kConv; break;
         }
         const uint32_t units[6] = {atlas_, source, residual, gate_, scale, residualScale};
-        DrawPass(kernel, layer, units, 6, output, rows);
+        DrawPass(kernel, layer, units, 6, sourceTarget, output, rows);
     }
 }
 
 void GpuNet::DrawPass(Kernel kernel, const LayerRecord& layer, const uint32_t* units, int unitCount,
-                      const RenderTarget& target, int32_t rows) const {
+                      const RenderTarget& source, const RenderTarget& target, int32_t rows) const {
     const ShaderProgram& program = programs_[kernel];
     Pass pass(program, units, unitCount);
-    SetLayerUniforms(program, layer);
+    SetLayerUniforms(program, layer, source);
     pass.Draw(target, target.width, rows * layer.OutH, quad_);
 }
 
-void GpuNet::SetLayerUniforms(const ShaderProgram& program, const LayerRecord& layer) const {
+void GpuNet::SetLayerUniforms(const ShaderProgram& program, const LayerRecord& layer,
+                              const RenderTarget& source) const {
     int32_t srcW = inputWidth_, srcH = inputHeight_, cols = 1;
     if (layer.in >= 0) {
         const LayerRecord& from = layers_[layer.in];
@@ -204,4 +207,8 @@ void GpuNet::SetLayerUniforms(const ShaderProgram& program, const LayerRecord& l
     glUniform1i(program.UniformLocation("UseRsc"), layer.Rsc > 0 ? 1 : 0);
     glUniform1i(program.UniformLocation("UseGate"), gate_ != 0 ? 1 : 0);
     glUniform1i(program.UniformLocation("Cols"), cols);
+    glUniform2f(program.UniformLocation("AtlasScale"), 1.0f / float(kWeightAtlasWidth),
+                1.0f / float(std::max(atlasRows_, 1)));
+    glUniform2f(program.UniformLocation("SrcScale"), 1.0f / float(std::max(source.width, 1)),
+                1.0f / float(std::max(source.height, 1)));
 }

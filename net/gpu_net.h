@@ -44,15 +44,16 @@ public:
 private:
     enum Kernel { kConv, kDepthwise, kPointwise, kSeparable, kDepthwiseAct, kRowSum, kPoolDense, kScaleAdd,
                   kDeconv2, kKernelCount };
-    void SetLayerUniforms(const ShaderProgram& program, const LayerRecord& layer) const;
+    void SetLayerUniforms(const ShaderProgram& program, const LayerRecord& layer, const RenderTarget& source) const;
     void DrawPass(Kernel kernel, const LayerRecord& layer, const uint32_t* units, int unitCount,
-                  const RenderTarget& target, int32_t rows) const;
+                  const RenderTarget& source, const RenderTarget& target, int32_t rows) const;
 
     const LayerRecord* layers_ = nullptr;
     int32_t layerCount_ = 0;
     int32_t inputWidth_ = 0;
     int32_t inputHeight_ = 0;
     int32_t batch_ = 0;
+    int32_t atlasRows_ = 0;
     bool ready_ = false;
     uint32_t atlas_ = 0;
     uint32_t gate_ = 0;

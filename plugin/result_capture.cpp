@@ -4,6 +4,7 @@
 
 #include "glsl_sources.h"
 #include "gpu/gl.h"
+#include "gpu/pass_cost.h"
 #include "gpu/pass_counter.h"
 
 bool ResultCapture::BuildProgram() {
@@ -52,6 +53,7 @@ void ResultCapture::Show(uint32_t src, uint32_t host, uint32_t match, const int3
     glUniform1i(program_.UniformLocation("Match"), 2);
     glUniform4f(program_.UniformLocation("Vp"), float(vp[0]), float(vp[1]), float(vp[2]), float(vp[3]));
     glUniform1i(program_.UniformLocation("Check"), check ? 1 : 0);
+    PassCostMark();
     quad.Draw();
     UnbindTextureUnits(3);
     glUseProgram(0);

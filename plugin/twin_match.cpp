@@ -6,6 +6,7 @@
 #include "face/picture_change.h"
 #include "glsl_sources.h"
 #include "gpu/gl.h"
+#include "gpu/pass_cost.h"
 #include "gpu/pass_counter.h"
 #include "plugin/frame_input.h"
 
@@ -81,6 +82,7 @@ bool TwinMatch::Compare(const FaceTracker& tracker, const FrameInput& input, con
         glUniform1i(program_.UniformLocation("Grid"), 0);
         glBindFramebuffer(GL_FRAMEBUFFER, reduction_.framebuffer);
         glViewport(0, 0, kMatchTexels, 1);
+        PassCostMark();
         const GLfloat zero[4] = {0.f, 0.f, 0.f, 0.f};
         glClearBufferfv(GL_COLOR, 0, zero);
         quad_.Draw();

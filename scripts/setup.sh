@@ -12,6 +12,9 @@ packages=(
   libgtest-dev libbenchmark-dev
   # The Windows build (Velvora.dll, cross-built) and its tests under Wine on a virtual display.
   g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 xvfb xauth
+  # The OBS Studio filter (velvora-obs.so) and its test, which runs libobs
+  # with OBS's image source on a virtual display (xvfb above).
+  libobs-dev obs-studio libx11-dev
 )
 # npm fetches the published network models for the tests that compare with
 # the original graphs; a machine that already has it keeps its own.

@@ -17,7 +17,7 @@ vec4 PlainTaps(int k, int os, int x, int y, int b)
 			int column = clamp(sx, 0, InW - 1);
 			int wb = Base + ((os * k + ty) * k + tx) * Sin * 4;
 			for (int is = 0; is < Sin; ++is)
-				acc += M(wb + 4 * is) * (v * texelFetch(Src, ivec2(is * InW + column, row), 0));
+				acc += M(wb + 4 * is) * (v * SrcAt(ivec2(is * InW + column, row)));
 		}
 	}
 	return acc;

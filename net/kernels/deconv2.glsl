@@ -16,6 +16,6 @@ void main()
 	vec4 acc = Wt(Bias);
 	ivec2 q = ivec2(sx, b * InH + sy);
 	for (int is = 0; is < Sin; ++is)
-		acc += M(wb + 4 * is) * texelFetch(Src, q + ivec2(is * InW, 0), 0);
+		acc += M(wb + 4 * is) * SrcAt(q + ivec2(is * InW, 0));
 	o = Act(acc, 0);
 }

@@ -40,6 +40,8 @@ uniform int UseSc;
 uniform int UseRsc;
 uniform int UseGate;
 uniform int Cols;
+uniform vec2 AtlasScale;   // 1 / atlas width, 1 / atlas height
+uniform vec2 SrcScale;     // 1 / width, 1 / height of the Src texture
 
 layout(location = 0) out vec4 o;
 
@@ -48,9 +50,18 @@ bool Off(int b)
 	return UseGate != 0 && texelFetch(Gate, ivec2(1, b), 0).x < 0.5;
 }
 
+// A nearest-filtered lookup at the texel's centre returns exactly the texel
+// that texelFetch would, but a software rasteriser runs it markedly faster
+// (no per-fetch bounds and level checks).
 vec4 Wt(int i)
 {
-	return texelFetch(Atlas, ivec2(i & 1023, i >> 10), 0);
+	return texture(Atlas, (vec2(i & 1023, i >> 10) + 0.5) * AtlasScale);
+}
+
+// Src texel q, the same exact lookup at the texel's centre.
+vec4 SrcAt(ivec2 q)
+{
+	return texture(Src, (vec2(q) + 0.5) * SrcScale);
 }
 
 vec4 ActN(vec4 x, int t, int os)
@@ -138,7 +149,7 @@ vec4 DepthwiseTaps(int k, int s, int x, int y, int b)
 		for (int tx = 0; tx < k; ++tx) {
 			int sx = x0 + tx;
 			float v = (sx >= 0 && sx < InW) ? vy : 0.0;
-			d += (v * Wt(wb + ty * k + tx)) * texelFetch(Src, ivec2(s * InW + clamp(sx, 0, InW - 1), row), 0);
+			d += (v * Wt(wb + ty * k + tx)) * SrcAt(ivec2(s * InW + clamp(sx, 0, InW - 1), row));
 		}
 	}
 	return d;

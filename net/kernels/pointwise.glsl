@@ -15,6 +15,6 @@ void main()
 	int wb = Base2 + os * Sin * 4;
 	ivec2 q = ivec2(x, b * OutH + y);
 	for (int is = 0; is < Sin; ++is)
-		acc += M(wb + 4 * is) * texelFetch(Src, q + ivec2(is * OutW, 0), 0);
+		acc += M(wb + 4 * is) * SrcAt(q + ivec2(is * OutW, 0));
 	o = Finish(acc, os, x, y, b);
 }

@@ -15,7 +15,7 @@ void main()
 	for (int is = 0; is < slices; ++is) {
 		vec4 sum = vec4(0.0);
 		for (int y = 0; y < InH; ++y)
-			sum += texelFetch(Src, ivec2(is, b * InH + y), 0);
+			sum += SrcAt(ivec2(is, b * InH + y));
 		m[is] = sum * norm;
 	}
 	if (Mid == 0) {

@@ -13,7 +13,7 @@ void main()
 	vec4 acc = vec4(0.0);
 	ivec2 q = ivec2(s * InW, b * InH + y);
 	for (int x = 0; x < InW; ++x)
-		acc += texelFetch(Src, q + ivec2(x, 0), 0);
+		acc += SrcAt(q + ivec2(x, 0));
 	if (UseRes != 0) {
 		ivec2 r = ivec2(s * ResW, b * ResH + y);
 		for (int x = 0; x < InW; ++x)

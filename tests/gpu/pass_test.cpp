@@ -7,6 +7,7 @@
 #include "glsl_sources.h"
 #include "gpu/gl.h"
 #include "gpu/pass.h"
+#include "gpu/pass_cost.h"
 #include "gpu/pass_counter.h"
 #include "gpu/render_target.h"
 #include "gpu/screen_quad.h"
@@ -121,6 +122,42 @@ TEST_F(PassTest, GivesBackUnitsAndProgramAndSkipsAMissingTarget) {
         EXPECT_EQ(bound, 0) << "unit " << unit;
     }
     glActiveTexture(GL_TEXTURE0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// The benchmarks' cost tally: nothing while off; on, every pass and copy with
+// its fragments and the bytes its attachments take (RGBA32F: 16 a texel).
+TEST_F(PassTest, CostTallyCountsPassesFragmentsAndBytesOnlyWhileOn) {
+    auto drawRows = [&](int rows) {
+        Pass pass(program_, {{"Src", source_.Texture()}, {"AddT", zero_.Texture()}});
+        pass.Float("Gain", 1.f);
+        pass.Draw(target_, 4, rows, quad_);
+    };
+    drawRows(4);
+    PassCostEnable(true);
+    EXPECT_EQ(PassCostRead().passes, 0);
+    drawRows(2);
+    const PassCostTally one = PassCostRead();
+    EXPECT_EQ(one.passes, 1);
+    // A rasteriser may shade whole blocks around a small viewport; never fewer.
+    EXPECT_GE(one.fragments, 8);
+    if (!PassCostCountsInvocations()) {
+        EXPECT_EQ(one.fragments, 8);
+    }
+    EXPECT_EQ(one.bytes, one.fragments * 2 * 16);  // two RGBA32F attachments
+    RenderTarget copy;
+    ASSERT_TRUE(copy.Create(4, 4, GL_RGBA32F, false, 2));
+    ASSERT_TRUE(target_.CopyTo(copy));
+    const PassCostTally two = PassCostRead();
+    EXPECT_EQ(two.passes, 3);  // one copy per attachment
+    EXPECT_EQ(two.fragments, one.fragments);
+    EXPECT_EQ(two.bytes, one.bytes + 2 * 4 * 4 * 16);
+    PassCostEnable(false);
+    drawRows(4);
+    PassCostEnable(true);
+    EXPECT_EQ(PassCostRead().passes, 0);
+    PassCostEnable(false);
+    copy.Destroy();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

@@ -1,5 +1,7 @@
 #include "tests/support/gl_objects.h"
 
+#include <initializer_list>
+
 #include "gpu/gl.h"
 
 namespace {
@@ -85,5 +87,43 @@ int64_t GLTextureBytes() {
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous2D));
     glBindTexture(GL_TEXTURE_2D_ARRAY, static_cast<GLuint>(previousArray));
     glActiveTexture(static_cast<GLenum>(unit));
+    return bytes;
+}
+
+int64_t GLBufferBytes() {
+    GLint previous = 0;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &previous);
+    int64_t bytes = 0;
+    for (GLuint name = 1; name < kNamesScanned; ++name) {
+        if (!glIsBuffer(name)) continue;
+        glBindBuffer(GL_ARRAY_BUFFER, name);
+        GLint64 size = 0;
+        glGetBufferParameteri64v(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+        bytes += size;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(previous));
+    return bytes;
+}
+
+int64_t GLRenderbufferBytes() {
+    GLint previous = 0;
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &previous);
+    int64_t bytes = 0;
+    for (GLuint name = 1; name < kNamesScanned; ++name) {
+        if (!glIsRenderbuffer(name)) continue;
+        glBindRenderbuffer(GL_RENDERBUFFER, name);
+        GLint width = 0, height = 0, bits = 0;
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &width);
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &height);
+        for (GLenum channel : {GL_RENDERBUFFER_RED_SIZE, GL_RENDERBUFFER_GREEN_SIZE, GL_RENDERBUFFER_BLUE_SIZE,
+                               GL_RENDERBUFFER_ALPHA_SIZE, GL_RENDERBUFFER_DEPTH_SIZE,
+                               GL_RENDERBUFFER_STENCIL_SIZE}) {
+            GLint size = 0;
+            glGetRenderbufferParameteriv(GL_RENDERBUFFER, channel, &size);
+            bits += size;
+        }
+        bytes += int64_t(width) * height * ((bits + 7) / 8);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(previous));
     return bytes;
 }

@@ -18,3 +18,8 @@ GLObjectCount CountGLObjects();
 // Bytes of every level of every 2D and 2D-array texture, from their sizes
 // and internal formats: what a driver must at least hold for them.
 int64_t GLTextureBytes();
+
+// Bytes of the data stores of every buffer object.
+int64_t GLBufferBytes();
+// Bytes of every renderbuffer, from its size and the sizes of its channels.
+int64_t GLRenderbufferBytes();

@@ -1,0 +1,164 @@
+#include "obs/velvora_filter.h"
+
+#include "obs/effect_gl_state.h"
+#include "obs/filter_properties.h"
+#include "platform/gl.h"
+#include "platform/gl_loader.h"
+#include "platform/plugin_base.h"
+#include "plugin/plugin_identity.h"
+
+VelvoraFilter::VelvoraFilter(obs_source_t* context, obs_data_t* settings) : context_(context) {
+    Update(settings);
+    obs_enter_graphics();
+    parent_ = gs_texrender_create(GS_RGBA, GS_ZS_NONE);
+    picture_ = gs_texrender_create(GS_RGBA_UNORM, GS_ZS_NONE);
+    output_ = gs_texrender_create(GS_RGBA, GS_ZS_NONE);
+    if (!CreateEffect()) blog(LOG_WARNING, "Velvora: the effect could not start; the filter shows its source unchanged");
+    obs_leave_graphics();
+}
+
+VelvoraFilter::~VelvoraFilter() {
+    obs_enter_graphics();
+    ReleaseEffect();
+    gs_texrender_destroy(output_);
+    gs_texrender_destroy(picture_);
+    gs_texrender_destroy(parent_);
+    obs_leave_graphics();
+}
+
+// As an FFGL host instantiates: entry points loaded once per process, every
+// parameter at its default, then GL setup, which undoes itself on failure.
+bool VelvoraFilter::CreateEffect() {
+    if (!LoadGLOnce()) return false;
+    CFFGLPlugin* effect = PluginIdentity().Create();
+    if (effect == nullptr) return false;
+    for (uint32_t i = 0; i < kParamCount; ++i) effect->SetFloatParameter(i, kParamTable[i].defaultValue);
+    const FFGLViewportStruct viewport = {0, 0, 0, 0};
+    FFResult result;
+    {
+        ScopedEffectGLState saved;
+        result = effect->InitGL(&viewport);
+        if (result != FF_SUCCESS) effect->DeInitGL();
+    }
+    if (result != FF_SUCCESS) {
+        delete effect;
+        return false;
+    }
+    effect_ = effect;
+    std::lock_guard<std::mutex> lock(valuesLock_);
+    pendingChanged_ = true;
+    return true;
+}
+
+void VelvoraFilter::ReleaseEffect() {
+    if (effect_ == nullptr) return;
+    {
+        ScopedEffectGLState saved;
+        effect_->DeInitGL();
+    }
+    delete effect_;
+    effect_ = nullptr;
+}
+
+void VelvoraFilter::Update(obs_data_t* settings) {
+    std::lock_guard<std::mutex> lock(valuesLock_);
+    ReadParameterValues(settings, pending_);
+    pendingChanged_ = true;
+}
+
+void VelvoraFilter::ApplyPendingValues() {
+    float values[kParamCount];
+    {
+        std::lock_guard<std::mutex> lock(valuesLock_);
+        if (!pendingChanged_) return;
+        pendingChanged_ = false;
+        for (uint32_t i = 0; i < kParamCount; ++i) values[i] = pending_[i];
+    }
+    for (uint32_t i = 0; i < kParamCount; ++i) effect_->SetFloatParameter(i, values[i]);
+}
+
+void VelvoraFilter::Render() {
+    obs_source_t* target = obs_filter_get_target(context_);
+    obs_source_t* parent = obs_filter_get_parent(context_);
+    const uint32_t width = target != nullptr ? obs_source_get_base_width(target) : 0;
+    const uint32_t height = target != nullptr ? obs_source_get_base_height(target) : 0;
+    if (effect_ == nullptr || parent == nullptr || width == 0 || height == 0) {
+        obs_source_skip_video_filter(context_);
+        return;
+    }
+    ApplyPendingValues();
+
+    gs_blend_state_push();
+    gs_blend_function(GS_BLEND_ONE, GS_BLEND_ZERO);
+    const bool ran = RenderParent(width, height) && MakeFfglPicture(width, height) && RunEffect(width, height);
+    gs_blend_state_pop();
+    if (ran) DrawOutput(width, height);
+    else obs_source_skip_video_filter(context_);
+}
+
+bool VelvoraFilter::RenderParent(uint32_t width, uint32_t height) {
+    gs_texrender_reset(parent_);
+    if (!gs_texrender_begin(parent_, width, height)) return false;
+    vec4 clear;
+    vec4_zero(&clear);
+    gs_clear(GS_CLEAR_COLOR, &clear, 0.f, 0);
+    gs_ortho(0.f, float(width), 0.f, float(height), -100.f, 100.f);
+    obs_source_skip_video_filter(context_);
+    gs_texrender_end(parent_);
+    return true;
+}
+
+bool VelvoraFilter::MakeFfglPicture(uint32_t width, uint32_t height) {
+    gs_texture_t* parent = gs_texrender_get_texture(parent_);
+    if (parent == nullptr) return false;
+    gs_texrender_reset(picture_);
+    if (!gs_texrender_begin(picture_, width, height)) return false;
+    gs_ortho(0.f, float(width), 0.f, float(height), -100.f, 100.f);
+    // The stored sRGB bytes as they are: sampled without decoding (OBS sets
+    // GL_SKIP_DECODE_EXT for a texture set this way) and written without encoding.
+    const bool previous = gs_framebuffer_srgb_enabled();
+    gs_enable_framebuffer_srgb(false);
+    gs_effect_t* effect = obs_get_base_effect(OBS_EFFECT_DEFAULT);
+    gs_effect_set_texture(gs_effect_get_param_by_name(effect, "image"), parent);
+    // OBS stores the top row first; FFGL hosts hand pictures over bottom row first.
+    while (gs_effect_loop(effect, "Draw")) gs_draw_sprite(parent, GS_FLIP_V, width, height);
+    gs_enable_framebuffer_srgb(previous);
+    gs_texrender_end(picture_);
+    return true;
+}
+
+bool VelvoraFilter::RunEffect(uint32_t width, uint32_t height) {
+    gs_texture_t* picture = gs_texrender_get_texture(picture_);
+    const GLuint* pictureName = picture != nullptr ? static_cast<const GLuint*>(gs_texture_get_obj(picture)) : nullptr;
+    if (pictureName == nullptr) return false;
+
+    gs_texrender_reset(output_);
+    if (!gs_texrender_begin(output_, width, height)) return false;
+    FFResult result;
+    {
+        ScopedEffectGLState saved;
+        ScopedPictureSampling sampling(*pictureName);
+        GLint framebuffer = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+        FFGLTextureStruct texture = {width, height, width, height, *pictureName};
+        FFGLTextureStruct* inputs[1] = {&texture};
+        ProcessOpenGLStruct frame = {1, inputs, static_cast<FFUInt32>(framebuffer)};
+        // The time of the video frame being drawn, the same for every view of it.
+        effect_->SetTime(double(obs_get_video_frame_time()) / 1e9);
+        result = effect_->ProcessOpenGL(&frame);
+    }
+    gs_texrender_end(output_);
+    return result == FF_SUCCESS;
+}
+
+void VelvoraFilter::DrawOutput(uint32_t width, uint32_t height) {
+    gs_texture_t* texture = gs_texrender_get_texture(output_);
+    if (texture == nullptr) return;
+    gs_effect_t* effect = obs_get_base_effect(OBS_EFFECT_DEFAULT);
+    const bool previous = gs_framebuffer_srgb_enabled();
+    gs_enable_framebuffer_srgb(true);
+    gs_effect_set_texture_srgb(gs_effect_get_param_by_name(effect, "image"), texture);
+    // The effect's picture has its first row at the bottom, as in FFGL.
+    while (gs_effect_loop(effect, "Draw")) gs_draw_sprite(texture, GS_FLIP_V, width, height);
+    gs_enable_framebuffer_srgb(previous);
+}
