@@ -15,11 +15,20 @@ void BeautyRenderer::ReleasePrograms() {
     composite_.Release();
 }
 
+void BeautyRenderer::KeepTargets(int32_t faceRows) {
+    if (!targets_.Exists() || targets_.heldFace) return;
+    if (targets_.presence.SawFace()) targets_.heldFace = true;
+    if (faceRows < 1 && !targets_.heldFace && !targets_.presence.Unanswered()) targets_.DestroyTextures();
+}
+
 void BeautyRenderer::RunFacePasses(const BeautyFrame& frame, const ScreenQuad& quad) {
-    if (frame.facesToDraw < 1 || !targets_.Exists()) return;
+    if (frame.facesToDraw < 1 || !targets_.Allocate()) return;
     BeautyFrame f = frame;
     f.facesToDraw = std::min(frame.facesToDraw, targets_.slots);
+    const bool watched = !targets_.heldFace && targets_.presence.Begin();
     raster_.Draw(f, targets_, mesh_);
+    if (watched) targets_.presence.End();
+    else targets_.heldFace = true;
     if (f.shape.useWarp != 0) warp_.Draw(f, targets_, mesh_);
     skin_.Denoise(f, targets_, quad);
     if (SkinModel::UpdateDue(f, targets_)) skin_.Update(f, targets_, masks_, quad);

@@ -32,9 +32,15 @@ public:
     void ReleaseMasks() { masks_.Release(); }
     void ReleaseMesh() { mesh_.Release(); }
 
-    // The face-slot targets for n slots; nothing happens when they exist.
+    // The face-slot count; the targets themselves are made by the first
+    // RunFacePasses with faces to draw.
     bool MakeTargets(int32_t slots) { return targets_.Make(slots); }
     int32_t Slots() const { return targets_.slots; }
+    // Before the face passes: the face-slot targets go again while this frame
+    // has no face to draw and the GPU has answered that none was drawn since
+    // they were made (a picture without faces keeps none of their memory
+    // after its first frames).
+    void KeepTargets(int32_t faceRows);
     // A restart of the frame driver: every temporal history starts afresh.
     void Restart() { targets_.ResetHistory(); }
     // While no model exists the update counter stays at zero.
@@ -42,7 +48,8 @@ public:
         if (!targets_.modelExists) targets_.framesSinceUpdate = 0;
     }
 
-    // The per-face passes of a frame (only with faces to draw): region raster,
+    // The per-face passes of a frame (only with faces to draw, the first such
+    // frame making the face-slot targets; without them no face is drawn): region raster,
     // face warp while a shape control is on, tile denoise, skin model when
     // due, guided filter, pouch and fold reference when used. Leaves the framebuffer binding and viewport changed.
     void RunFacePasses(const BeautyFrame& frame, const ScreenQuad& quad);

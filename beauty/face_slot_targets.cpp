@@ -3,10 +3,18 @@
 #include "gpu/gl.h"
 
 bool FaceSlotTargets::Make(int32_t faceSlots) {
-    if (faceSlots == slots && Exists()) return true;
+    if (faceSlots == slots && slots > 0) return true;
     Release();
     if (faceSlots < 1) return false;
-    const int32_t b = faceSlots;
+    slots = faceSlots;
+    ResetHistory();
+    return true;
+}
+
+bool FaceSlotTargets::Allocate() {
+    if (Exists()) return true;
+    if (slots < 1) return false;
+    const int32_t b = slots;
 
     GLint previousRenderbuffer = 0;
     glGetIntegerv(GL_RENDERBUFFER_BINDING, &previousRenderbuffer);
@@ -26,15 +34,21 @@ bool FaceSlotTargets::Make(int32_t faceSlots) {
     for (RenderTarget& t : coefficients) ok = ok && t.Create(kFilterRes, kFilterRes * b, GL_RGBA16F, true, 2);
     for (RenderTarget& t : reference) ok = ok && t.Create(kReferenceRes, kReferenceRes * b, GL_RGBA16F, true, 1);
     if (!ok) {
-        Release();
+        DestroyTextures();
         return false;
     }
-    slots = b;
+    // Without the query no frame is known to be empty: the textures stay.
+    heldFace = !presence.Create();
     ResetHistory();
     return true;
 }
 
 void FaceSlotTargets::Release() {
+    DestroyTextures();
+    slots = 0;
+}
+
+void FaceSlotTargets::DestroyTextures() {
     raster.Destroy();
     warp.Destroy();
     for (RenderTarget& t : denoise) t.Destroy();
@@ -45,7 +59,8 @@ void FaceSlotTargets::Release() {
     for (RenderTarget& t : reference) t.Destroy();
     if (depth != 0) glDeleteRenderbuffers(1, &depth);
     depth = 0;
-    slots = 0;
+    presence.Destroy();
+    heldFace = false;
 }
 
 void FaceSlotTargets::ResetHistory() {

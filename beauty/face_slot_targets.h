@@ -2,9 +2,13 @@
 // slots: each is a slot atlas, slot b owning rows b * res .. (b + 1) * res - 1.
 // Also the temporal state that lives in them (pairs used in turn, each with a
 // history flag), which a remade set or a restart drops.
+// The slot count is chosen first and the textures (about 17 MB a slot) are
+// made only when a frame first has faces to draw, so an instance that never
+// sees a face holds none of them.
 #pragma once
 #include <cstdint>
 
+#include "beauty/face_presence_query.h"
 #include "gpu/render_target.h"
 
 constexpr int32_t kTileRes = 512;       // region raster, warp, denoise
@@ -23,7 +27,7 @@ struct FaceSlotTargets {
     RenderTarget coefficients[2];   // "CoefA", "CoefB"
     RenderTarget reference[2];      // A ("RefT" after the blur), B
     uint32_t depth = 0;             // shared by raster and warp
-    int32_t slots = 0;              // B the set was made for; 0 when absent
+    int32_t slots = 0;              // B the set is for; 0 before the first Make
 
     // Temporal state.
     int32_t denoiseCurrent = 0;
@@ -33,11 +37,26 @@ struct FaceSlotTargets {
     bool modelExists = false;
     bool coefficientHistoryValid = false;
     int32_t framesSinceUpdate = 0;
+    // Whether a face has been drawn since the textures were made. Until then
+    // the passes have written only empty slots (zeros, or nothing a later face
+    // reads back), so the textures may go and come back cleared without
+    // changing a picture. Set when a raster draw went unwatched or a history
+    // was copied in: then the textures stay.
+    FacePresenceQuery presence;
+    bool heldFace = false;
 
-    // Nothing happens when the set exists for this count; otherwise the set is
-    // remade from nothing and the histories restart. False leaves no target.
+    // Chooses the slot count. Nothing happens when it is already this count;
+    // otherwise any textures made for the old count go and the histories
+    // restart. Makes no texture (Allocate does). False for a count below 1.
     bool Make(int32_t faceSlots);
+    // Makes the textures for the chosen count unless they exist, starting
+    // every history afresh. False leaves no texture (and is tried again on
+    // the next call).
+    bool Allocate();
+    // Every texture goes and the count returns to 0.
     void Release();
+    // Every texture goes, the count stays: the next Allocate makes them again, cleared.
+    void DestroyTextures();
     bool Exists() const { return slots > 0 && denoise[0].Exists(); }
     // Drops every temporal history (restart of the frame driver).
     void ResetHistory();

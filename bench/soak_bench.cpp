@@ -3,7 +3,8 @@
 // parameter changed now and then as a VJ does), printing resident memory, GL
 // objects and texture memory at the start, every so often, and at the end;
 // all should stay flat. Then the memory one more instance costs: texture bytes
-// and resident memory before and after a second instance's first frames.
+// and resident memory before and after a second instance's first frames, with
+// a picture without a face and with the face.
 //
 //   soak_bench [--frames N] [--plugin PATH]     (default 10000 frames)
 #include <malloc.h>
@@ -126,19 +127,37 @@ int main(int argc, char** argv) {
     }
     std::printf("%ld frames in %.0f s (%.1f ms a frame on this GL)\n", frames, seconds, 1000.0 * seconds / frames);
 
-    // What one instance costs, at each "Max Face Number".
+    // What one more instance costs at each "Max Face Number", showing a picture
+    // without a face and the face, after enough frames for a face to be found
+    // (or for the search to settle on none).
+    Picture grey;
+    grey.Resize(kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y) std::memset(grey.Row(y), 118, 4 * kWidth);
+    HostFrame empty;
+    if (!empty.Create(kWidth, kHeight) || !empty.Upload(grey)) return 1;
+    const FFGLTextureStruct emptyInput = empty.Input();
     for (int maxFaces : {0, 3, 7}) {
-        plugin.SetParam(instance, 34, float(maxFaces));
-        runFrames(instance, 0, 3);
-        const long resident = ResidentKilobytes();
-        const int64_t textures = GLTextureBytes();
-        FFInstanceID second = plugin.Instantiate(viewport);
-        if (second == nullptr) return 1;
-        plugin.SetParam(second, 34, float(maxFaces));
-        runFrames(second, 0, 3);
-        std::printf("one more instance, Max Face Number %d: texture memory +%.1f MB, resident +%.1f MB\n", maxFaces + 1,
-                    (GLTextureBytes() - textures) / 1048576.0, (ResidentKilobytes() - resident) / 1024.0);
-        plugin.Deinstantiate(second);
+        for (const bool withFace : {false, true}) {
+            plugin.SetParam(instance, 34, float(maxFaces));
+            runFrames(instance, 0, 3);
+            const long resident = ResidentKilobytes();
+            const int64_t textures = GLTextureBytes();
+            FFInstanceID second = plugin.Instantiate(viewport);
+            if (second == nullptr) return 1;
+            plugin.SetParam(second, 34, float(maxFaces));
+            const int64_t instantiated = GLTextureBytes();
+            for (long i = 0; i < 30; ++i) {
+                frame.BindOutput();
+                plugin.SetTime(second, i / 30.0);
+                FFGLTextureStruct shown = withFace ? input : emptyInput;
+                plugin.Process(second, &shown, frame.Framebuffer());
+            }
+            std::printf("one more instance, Max Face Number %d, %-7s: texture memory +%.1f MB at instantiation, "
+                        "+%.1f MB after 30 frames, resident +%.1f MB\n",
+                        maxFaces + 1, withFace ? "a face" : "no face", (instantiated - textures) / 1048576.0,
+                        (GLTextureBytes() - textures) / 1048576.0, (ResidentKilobytes() - resident) / 1024.0);
+            plugin.Deinstantiate(second);
+        }
     }
     std::printf("first instance over an empty context: texture memory +%.1f MB, resident +%.1f MB\n",
                 (GLTextureBytes() - emptyTextures) / 1048576.0, (ResidentKilobytes() - emptyResident) / 1024.0);

@@ -16,6 +16,16 @@ __attribute__((visibility("default"), used)) const char* __lsan_default_suppress
            "leak:libglapi\n";
 }
 
+// GCC 12's sanitizer runtime takes a dynamic TLS block that happens to start
+// 16 bytes past a page boundary for one with an old glibc header and reads a
+// range from the bytes before it; the GL driver's threads make such blocks, and
+// the leak check's tracer then dies with "Tracer caught signal 11" at exit,
+// failing a test that passed. Not intercepting __tls_get_addr avoids it; our
+// code keeps no pointer in thread-local storage that the leak check must see.
+__attribute__((visibility("default"), used)) const char* __asan_default_options() {
+    return "intercept_tls_get_addr=0";
+}
+
 __attribute__((visibility("default"), used)) const char* __ubsan_default_options() {
     return "print_stacktrace=1:halt_on_error=1";
 }

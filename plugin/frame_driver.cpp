@@ -111,6 +111,7 @@ bool Velvora::RunFrame(const FrameInput& input, const int32_t hostViewport[4]) {
     faces_.repeatPredicted = faceSource.PredictedRepeatThisFrame();
     faces_.detectionApplied = faceSource.DetectionAppliedThisFrame();
     MaybeWriteStatusLine(input, faceSource);
+    beauty_.KeepTargets(faces_.rows);
 
     // Beauty history restarts with the frame; without a model the update
     // counter waits at zero.

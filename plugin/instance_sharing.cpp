@@ -15,14 +15,19 @@ namespace {
 
 bool Differs(float value) { return value != 0.f || std::isnan(value); }
 
-// Copies the temporal beauty state between face-slot targets made for the same
-// slot count; with coefficients also the guided-filter pair.
+// Copies the temporal beauty state between face-slot targets for the same slot
+// count; with coefficients also the guided-filter pair.
 void CopyBeautyHistory(const FaceSlotTargets& from, FaceSlotTargets& to, bool coefficients) {
     if (to.slots <= 0 || to.slots != from.slots) {
         to.denoiseHistoryValid = to.modelExists = to.coefficientHistoryValid = false;
         return;
     }
-    bool ok = true;
+    // Targets are made at a copy's first face. One that has drawn no face has
+    // only cleared history to give, as if its targets existed; one that takes
+    // a history in makes its targets now.
+    bool ok = from.Exists();
+    if (!ok) to.DestroyTextures();
+    ok = ok && to.Allocate();
     for (int32_t i = 0; i < 2; ++i) {
         ok = ok && from.denoise[i].CopyTo(to.denoise[i]) && from.skinModel[i].CopyTo(to.skinModel[i]);
         if (coefficients) ok = ok && from.coefficients[i].CopyTo(to.coefficients[i]);
@@ -34,6 +39,7 @@ void CopyBeautyHistory(const FaceSlotTargets& from, FaceSlotTargets& to, bool co
     to.denoiseHistoryValid = ok && from.denoiseHistoryValid;
     to.modelExists = ok && from.modelExists;
     to.coefficientHistoryValid = coefficients && ok && from.coefficientHistoryValid;
+    if (ok) to.heldFace = true;
 }
 
 }  // namespace

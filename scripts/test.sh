@@ -11,4 +11,7 @@ status=0
 # The Windows build of the same commit, under Wine; runs even when a Linux
 # test failed, so one run reports both.
 ./scripts/test_windows.sh || status=1
+# The same suite under AddressSanitizer and UndefinedBehaviorSanitizer, in
+# build-asan/, without the slowest end-to-end tests that ran above.
+./scripts/test_sanitized.sh || status=1
 exit "$status"

@@ -5,6 +5,7 @@
 #include "gpu/gl.h"
 #include "gpu/render_target.h"
 #include "plugin/param_table.h"
+#include "tests/support/gl_objects.h"
 #include "tests/support/plugin_test.h"
 #include "tests/support/float_image.h"
 
@@ -42,4 +43,50 @@ TEST_F(PluginBeauty, WithoutFacesThePictureComesThroughUnchangedAsFaceSlotsChang
     Deinstantiate(id);
     host.Destroy();
     glDeleteTextures(1, &input);
+}
+
+// The face-slot targets (about 15 MB of textures a slot) are made by the first
+// frame that may show a face, go again once the search has settled on a
+// picture without faces, come back for a face, and stay with its history
+// when it leaves.
+TEST_F(PluginBeauty, FaceSlotTargetsFollowTheFirstFace) {
+    FloatImage empty, face;
+    ASSERT_TRUE(LoadImage(TestDataPath("coffee.png"), empty));
+    ASSERT_TRUE(LoadImage(TestDataPath("astronaut_wide_256x144.png"), face));
+    const GLuint emptyTexture = UploadImage(empty), faceTexture = UploadImage(face);
+    RenderTarget host;
+    ASSERT_TRUE(host.Create(empty.width, empty.height, GL_RGBA8, false, 1));
+    glBindFramebuffer(GL_FRAMEBUFFER, host.framebuffer);
+    const FFGLTextureStruct emptyInput{FFUInt32(empty.width), FFUInt32(empty.height), FFUInt32(empty.width),
+                                       FFUInt32(empty.height), emptyTexture};
+    const FFGLTextureStruct faceInput{FFUInt32(face.width), FFUInt32(face.height), FFUInt32(face.width),
+                                      FFUInt32(face.height), faceTexture};
+    FFInstanceID id = Instantiate(empty.width, empty.height);
+    ASSERT_NE(id, nullptr);
+    plugin_.SetParam(id, kMaxFaceNumber, 3.f);  // four slots
+    auto run = [&](const FFGLTextureStruct& input, int frames) {
+        glViewport(0, 0, GLsizei(input.Width), GLsizei(input.Height));
+        for (int i = 0; i < frames; ++i) ASSERT_EQ(plugin_.Process(id, &input, host.framebuffer), FF_SUCCESS);
+    };
+    // Lower bound of four slots' targets: the 512 x 512 tiles alone.
+    constexpr int64_t kFourSlots = 4 * int64_t(512) * 512 * 8 * 7;
+
+    const int64_t instantiated = GLTextureBytes();
+    run(emptyInput, 1);
+    const int64_t firstFrame = GLTextureBytes();
+    EXPECT_GE(firstFrame - instantiated, kFourSlots) << "the first frame may find a face";
+    run(emptyInput, 20);
+    const int64_t noFace = GLTextureBytes();
+    EXPECT_GE(firstFrame - noFace, kFourSlots) << "no face found, the targets go";
+
+    run(faceInput, 10);
+    EXPECT_GE(GLTextureBytes() - noFace, kFourSlots) << "a face brings them back";
+    run(emptyInput, 20);
+    EXPECT_GE(GLTextureBytes() - noFace, kFourSlots) << "the face's history stays after it leaves";
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    Deinstantiate(id);
+    host.Destroy();
+    glDeleteTextures(1, &emptyTexture);
+    glDeleteTextures(1, &faceTexture);
 }

@@ -2,6 +2,7 @@
 // memory behind, as a host that adds and removes the effect all evening needs.
 #include <malloc.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -29,6 +30,14 @@ long ResidentKilobytes() {
         status.ignore(1 << 16, '\n');
     }
     return -1;
+}
+
+// 200 unless VELVORA_LIFECYCLE_CYCLES says otherwise: the sanitizer run, many
+// times slower per cycle, runs fewer (the leak it looks for shows in any one).
+int Cycles() {
+    const char* value = std::getenv("VELVORA_LIFECYCLE_CYCLES");
+    const int cycles = value != nullptr ? std::atoi(value) : 0;
+    return cycles > 0 ? cycles : 200;
 }
 
 class PluginLifecycle : public PluginTest {
@@ -65,15 +74,16 @@ TEST_F(PluginLifecycle, TwoHundredCyclesLeaveNothingBehind) {
     const GLObjectCount withAnchor = CountGLObjects();
     const long residentBefore = ResidentKilobytes();
 
-    for (int i = 0; i < 200 && !HasFailure(); ++i) Cycle(frame, i);
+    const int cycles = Cycles();
+    for (int i = 0; i < cycles && !HasFailure(); ++i) Cycle(frame, i);
 
-    EXPECT_EQ(CountGLObjects(), withAnchor) << "after 200 cycles next to a long-lived instance";
+    EXPECT_EQ(CountGLObjects(), withAnchor) << "after " << cycles << " cycles next to a long-lived instance";
     const long growth = ResidentKilobytes() - residentBefore;
     // Each instance's first frame makes its face-slot targets (16 MB per slot
     // on a software renderer); freed, they can leave the heap fragmented by
     // up to about one set of the largest size. A leak of anything per cycle
     // would pass that within a few dozen cycles.
-    EXPECT_LT(growth, 160 * 1024) << "resident memory grew by " << growth << " kB over 200 cycles";
+    EXPECT_LT(growth, 160 * 1024) << "resident memory grew by " << growth << " kB over " << cycles << " cycles";
 
     // The last instance takes the shared objects with it.
     Deinstantiate(anchor);
