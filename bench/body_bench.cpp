@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/segmentation_run.h"
 #include "beauty/output_pass.h"
 #include "beauty/shader_sources.h"
 #include "body/body_skin.h"
@@ -172,23 +173,6 @@ private:
     ScreenQuad quad_;
     uint32_t box_ = 0;
 };
-
-double SegmentationRunMs(int runs) {
-    const ModelData& model = SegmentationModel();
-    GpuNet net;
-    if (!net.Build(model.layers, model.layerCount, model.blob, model.atlasRows, model.inputWidth, model.inputHeight, 1))
-        return -1.0;
-    std::vector<double> times;
-    for (int i = 0; i < runs + 1; ++i) {
-        glFinish();
-        const Clock::time_point start = Clock::now();
-        net.Run(1, 0, -1);
-        glFinish();
-        if (i > 0) times.push_back(Ms(start, Clock::now()));
-    }
-    net.Teardown();
-    return Median(times);
-}
 
 }  // namespace
 

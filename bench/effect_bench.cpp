@@ -58,6 +58,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/segmentation_run.h"
 #include "beauty/beauty_renderer.h"
 #include "beauty/shader_sources.h"
 #include "body/body_skin.h"
@@ -568,25 +569,6 @@ bool RunCopies(const PluginClient& plugin, const Picture& picture, int copies, i
     figures->passesPerFrame = double(passes) / frames;
     figures->networkRuns = double(runs) / frames;
     return ok;
-}
-
-// One whole segmentation run, all 59 layers in one go: the cost the body skin
-// spreads over eight frames.
-double SegmentationRunMs(int runs) {
-    const ModelData& model = SegmentationModel();
-    GpuNet net;
-    if (!net.Build(model.layers, model.layerCount, model.blob, model.atlasRows, model.inputWidth, model.inputHeight, 1))
-        return -1.0;
-    std::vector<double> times;
-    for (int i = 0; i < runs + 1; ++i) {
-        glFinish();
-        const Clock::time_point start = Clock::now();
-        net.Run(1, 0, -1);
-        glFinish();
-        if (i > 0) times.push_back(Ms(start, Clock::now()));
-    }
-    net.Teardown();
-    return Median(times);
 }
 
 // GPU memory in the context: textures (the weight atlases among them),

@@ -7,13 +7,11 @@
 // a picture without a face and with the face.
 //
 //   soak_bench [--frames N] [--plugin PATH]     (default 10000 frames)
-#include <malloc.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "gpu/gl.h"
@@ -23,26 +21,11 @@
 #include "host/plugin_client.h"
 #include "platform/gl_loader.h"
 #include "tests/support/gl_objects.h"
+#include "tests/support/resident_memory.h"
 
 namespace {
 
 constexpr int kWidth = 320, kHeight = 240;
-
-long ResidentKilobytes() {
-    glFinish();
-    malloc_trim(0);
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            long kilobytes = 0;
-            status >> kilobytes;
-            return kilobytes;
-        }
-        status.ignore(1 << 16, '\n');
-    }
-    return -1;
-}
 
 // The astronaut portrait scaled into the frame's height, centred on grey.
 Picture Face(const Picture& photo) {

@@ -33,12 +33,10 @@ Usage: make_makeup_masks.py [--preview PNG] [CANONICAL.bin [OUTPUT.bin]]
   into a PNG for inspection.
 """
 import math
-import os
 import struct
-import sys
 
 from make_region_masks import (Polygon, RIGHT_BROW, RIGHT_EYE, OUTER_LIPS, read_uv, smoothstep, soft_shape,
-                               to_byte, write_panels)
+                               mask_arguments, to_byte, write_panels)
 
 LAYER_SIZE = 256
 TEXTURE_SIZE = 512
@@ -211,14 +209,7 @@ def preview(path, uv, layer, texture):
 
 
 def main():
-    args = sys.argv[1:]
-    preview_path = None
-    if args[:1] == ["--preview"]:
-        preview_path = args[1]
-        args = args[2:]
-    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-    source = args[0] if len(args) > 0 else os.path.join(root, "data", "canonical_face.bin")
-    target = args[1] if len(args) > 1 else os.path.join(root, "data", "makeup_masks.bin")
+    source, target, preview_path = mask_arguments("makeup_masks.bin")
     uv = read_uv(source)
     layer, texture = draw(uv)
     out = bytearray(b"VMM1") + struct.pack("<III", LAYER_SIZE, TEXTURE_SIZE, 0) + layer + texture

@@ -205,7 +205,9 @@ def preview(path, uv, layers):
     write_panels(path, panels, uv, SIZE, 30, 0x90)
 
 
-def main():
+def mask_arguments(target_name):
+    """[--preview PNG] [SOURCE [TARGET]] of a mask generator: the canonical face
+    to read, the data file to write (both in data/ unless given), the preview."""
     args = sys.argv[1:]
     preview_path = None
     if args[:1] == ["--preview"]:
@@ -213,7 +215,12 @@ def main():
         args = args[2:]
     root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
     source = args[0] if len(args) > 0 else os.path.join(root, "data", "canonical_face.bin")
-    target = args[1] if len(args) > 1 else os.path.join(root, "data", "region_masks.bin")
+    target = args[1] if len(args) > 1 else os.path.join(root, "data", target_name)
+    return source, target, preview_path
+
+
+def main():
+    source, target, preview_path = mask_arguments("region_masks.bin")
     uv = read_uv(source)
     layers = draw(uv)
     out = bytearray(b"VRM1") + struct.pack("<III", SIZE, SIZE, 2)

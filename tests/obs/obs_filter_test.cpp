@@ -16,6 +16,7 @@
 #include "platform/gl.h"
 #include "tests/obs/ffgl_reference.h"
 #include "tests/obs/obs_session.h"
+#include "tests/support/gl_objects.h"
 
 namespace {
 
@@ -97,38 +98,6 @@ int ChangedWhereFfglKeptThePicture(const Picture& input, const Picture& ffgl, co
         changed += far ? 1 : 0;
     }
     return changed;
-}
-
-struct GLObjectCount {
-    int programs = 0, shaders = 0, textures = 0, buffers = 0, framebuffers = 0, renderbuffers = 0, vertexArrays = 0,
-        queries = 0;
-    bool operator==(const GLObjectCount& o) const {
-        return programs == o.programs && shaders == o.shaders && textures == o.textures && buffers == o.buffers &&
-               framebuffers == o.framebuffers && renderbuffers == o.renderbuffers &&
-               vertexArrays == o.vertexArrays && queries == o.queries;
-    }
-};
-
-std::ostream& operator<<(std::ostream& out, const GLObjectCount& c) {
-    return out << "{programs " << c.programs << ", shaders " << c.shaders << ", textures " << c.textures
-               << ", buffers " << c.buffers << ", framebuffers " << c.framebuffers << ", renderbuffers "
-               << c.renderbuffers << ", vertex arrays " << c.vertexArrays << ", queries " << c.queries << "}";
-}
-
-// Every live object of OBS's context: names are small integers handed out from 1.
-GLObjectCount CountGLObjects() {
-    GLObjectCount count;
-    for (GLuint name = 1; name < 8192; ++name) {
-        count.programs += glIsProgram(name) ? 1 : 0;
-        count.shaders += glIsShader(name) ? 1 : 0;
-        count.textures += glIsTexture(name) ? 1 : 0;
-        count.buffers += glIsBuffer(name) ? 1 : 0;
-        count.framebuffers += glIsFramebuffer(name) ? 1 : 0;
-        count.renderbuffers += glIsRenderbuffer(name) ? 1 : 0;
-        count.vertexArrays += glIsVertexArray(name) ? 1 : 0;
-        count.queries += glIsQuery(name) ? 1 : 0;
-    }
-    return count;
 }
 
 // A source showing a picture file, and the filter on it; both released at the end.

@@ -1,36 +1,16 @@
 // Many instantiate / frame / deinstantiate cycles leave no GL object and no
 // memory behind, as a host that adds and removes the effect all evening needs.
-#include <malloc.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "gpu/gl.h"
 #include "host/frame_io.h"
 #include "tests/support/gl_objects.h"
 #include "tests/support/plugin_test.h"
+#include "tests/support/resident_memory.h"
 
 namespace {
-
-long ResidentKilobytes() {
-    // Freed blocks of tens of megabytes (the face-slot targets in a software
-    // renderer) stay with the allocator; give them back first, so that only
-    // memory still in use counts.
-    glFinish();
-    malloc_trim(0);
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            long kilobytes = 0;
-            status >> kilobytes;
-            return kilobytes;
-        }
-        status.ignore(1 << 16, '\n');
-    }
-    return -1;
-}
 
 // 200 unless VELVORA_LIFECYCLE_CYCLES says otherwise: the sanitizer run, many
 // times slower per cycle, runs fewer (the leak it looks for shows in any one).
