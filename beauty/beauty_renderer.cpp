@@ -3,13 +3,14 @@
 #include <algorithm>
 
 bool BeautyRenderer::BuildPrograms(const std::string& twinGuardSource, const std::string& bodySkinSource) {
-    return raster_.Build() && warp_.Build() && skin_.Build() && filters_.Build() &&
+    return raster_.Build() && warp_.Build() && reach_.Build() && skin_.Build() && filters_.Build() &&
            composite_.Build(twinGuardSource, bodySkinSource);
 }
 
 void BeautyRenderer::ReleasePrograms() {
     raster_.Release();
     warp_.Release();
+    reach_.Release();
     skin_.Release();
     filters_.Release();
     composite_.Release();
@@ -30,6 +31,7 @@ void BeautyRenderer::RunFacePasses(const BeautyFrame& frame, const ScreenQuad& q
     if (watched) targets_.presence.End();
     else targets_.heldFace = true;
     if (f.shape.useWarp != 0) warp_.Draw(f, targets_, mesh_);
+    reach_.Draw(f, targets_, quad, wholeTiles_);
     skin_.Denoise(f, targets_, quad);
     if (SkinModel::UpdateDue(f, targets_)) skin_.Update(f, targets_, masks_, quad);
     filters_.GuidedFilter(f, targets_, masks_, quad);

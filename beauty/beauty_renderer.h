@@ -13,6 +13,7 @@
 #include "beauty/region_masks.h"
 #include "beauty/region_raster.h"
 #include "beauty/shader_sources.h"
+#include "beauty/face_reach.h"
 #include "beauty/skin_model.h"
 #include "beauty/smoothing_filters.h"
 #include "gpu/screen_quad.h"
@@ -53,6 +54,10 @@ public:
     // face warp while a shape control is on, tile denoise, skin model when
     // due, guided filter, pouch and fold reference when used. Leaves the framebuffer binding and viewport changed.
     void RunFacePasses(const BeautyFrame& frame, const ScreenQuad& quad);
+    // With true the tile denoise and the guided filter work over whole tiles,
+    // as they did before they learnt to leave out what no face pixel reads:
+    // the reference the leaner passes are compared with.
+    void WorkOnWholeTiles(bool whole) { wholeTiles_ = whole; }
     // The composite over the bound framebuffer.
     void DrawComposite(const BeautyFrame& frame, const CompositeTarget& destination) const;
 
@@ -67,6 +72,8 @@ public:
 private:
     RegionRaster raster_;
     FaceWarp warp_;
+    FaceReach reach_;
+    bool wholeTiles_ = false;
     SkinModel skin_;
     SmoothingFilters filters_;
     BeautyComposite composite_;

@@ -33,6 +33,8 @@ bool FaceSlotTargets::Allocate() {
     for (RenderTarget& t : filterWork) ok = ok && t.Create(kFilterRes, kFilterRes * b, GL_RGBA32F, false, 2);
     for (RenderTarget& t : coefficients) ok = ok && t.Create(kFilterRes, kFilterRes * b, GL_RGBA16F, true, 2);
     for (RenderTarget& t : reference) ok = ok && t.Create(kReferenceRes, kReferenceRes * b, GL_RGBA16F, true, 1);
+    ok = ok && reachCells.Create(kReachRes, kReachRes * b, GL_RGBA16F, false, 1);
+    ok = ok && reach.Create(kReachRes, kReachRes * b, GL_RGBA16F, false, 1);
     if (!ok) {
         DestroyTextures();
         return false;
@@ -57,6 +59,8 @@ void FaceSlotTargets::DestroyTextures() {
     for (RenderTarget& t : filterWork) t.Destroy();
     for (RenderTarget& t : coefficients) t.Destroy();
     for (RenderTarget& t : reference) t.Destroy();
+    reachCells.Destroy();
+    reach.Destroy();
     if (depth != 0) glDeleteRenderbuffers(1, &depth);
     depth = 0;
     presence.Destroy();

@@ -16,6 +16,11 @@ constexpr int32_t kStatisticsRes = 16;  // skin statistics
 constexpr int32_t kFilterRes = 128;     // guided filter
 constexpr int32_t kReferenceRes = 64;   // pouch and fold reference
 constexpr int32_t kSkinModelTexels = 3;
+// Cells of kReachCell x kReachCell tile texels that mark where a face pixel
+// can be reached from (beauty/face_reach.h).
+constexpr int32_t kReachCell = 16;
+constexpr int32_t kReachRes = kTileRes / kReachCell;
+static_assert(kReachCell % (kTileRes / kFilterRes) == 0, "a reach cell holds whole guided-filter blocks");
 
 struct FaceSlotTargets {
     RenderTarget raster;            // "Ras0", "Ras1" + depth
@@ -26,6 +31,8 @@ struct FaceSlotTargets {
     RenderTarget filterWork[2];     // A, B
     RenderTarget coefficients[2];   // "CoefA", "CoefB"
     RenderTarget reference[2];      // A ("RefT" after the blur), B
+    RenderTarget reachCells;        // cells holding the face raster
+    RenderTarget reach;             // "Reach": cells a face pixel can be reached from
     uint32_t depth = 0;             // shared by raster and warp
     int32_t slots = 0;              // B the set is for; 0 before the first Make
 

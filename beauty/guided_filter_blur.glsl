@@ -1,6 +1,7 @@
 // One separable Gaussian run of the guided filter over a slot atlas, followed
 // (Mode 1) by the guided-filter coefficients or (Mode 2) by their temporal
-// averaging along the face's motion.
+// averaging along the face's motion. Texels out of every face pixel's reach
+// keep the values of an empty slot.
 uniform sampler2D Src0;
 uniform sampler2D Src1;
 uniform sampler2D Hist0;    // "CoefA" of the previous frame
@@ -23,7 +24,7 @@ void main()
     int b = q.y / bs;
     out0 = Mode == 0 ? vec4(0.0) : vec4(1.0, 1.0, 1.0, 0.0);
     out1 = vec4(0.0);
-    if (!Active(b)) return;
+    if (!Active(b) || !InReach(q * int(Res / Bs))) return;
 
     SlotTaps taps = SlotTapsOf(b);
     vec4 c0 = vec4(0.0);

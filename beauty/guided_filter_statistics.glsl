@@ -1,5 +1,6 @@
 // Guided-filter statistics at a quarter of the tile resolution: skin-weighted
-// sums of colour and squared colour over each 4 x 4 block of tile texels.
+// sums of colour and squared colour over each 4 x 4 block of tile texels,
+// where a face pixel can reach them.
 uniform sampler2D Den;
 uniform sampler2D Ras0;
 uniform sampler2D Mask0;
@@ -17,7 +18,7 @@ void main()
     int b = q.y / cells;
     moments = vec4(0.0);
     squares = vec4(0.0);
-    if (!Active(b)) return;
+    if (!Active(b) || !InReach(q * int(Down))) return;
     vec4 m0 = texelFetch(SkinT, ivec2(0, b), 0);
     vec4 m1 = texelFetch(SkinT, ivec2(1, b), 0);
     int down = int(Down);

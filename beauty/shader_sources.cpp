@@ -14,6 +14,8 @@ std::string SlotDefines() {
     AddDefine(&block, "SLOT_STATISTICS_RES", kStatisticsRes);
     AddDefine(&block, "SLOT_FILTER_RES", kFilterRes);
     AddDefine(&block, "SLOT_REFERENCE_RES", kReferenceRes);
+    AddDefine(&block, "SLOT_REACH_CELL", kReachCell);
+    AddDefine(&block, "SLOT_REACH_RES", kReachRes);
     return block;
 }
 

@@ -10,7 +10,7 @@
 bool SkinModel::Build() {
     const std::string& vertex = ScreenQuadVertexSource();
     const std::string picture = SlotPreludeSource() + PicturePreludeSource();
-    return denoise_.Build(vertex, picture + glsl::beauty_tile_sample + glsl::beauty_tile_denoise) &&
+    return denoise_.Build(vertex, picture + glsl::beauty_reach_test + glsl::beauty_tile_sample + glsl::beauty_tile_denoise) &&
            statistics_.Build(vertex, picture + glsl::beauty_skin_statistics) &&
            update_.Build(vertex, SlotPreludeSource() + glsl::beauty_skin_model_update);
 }
@@ -32,7 +32,9 @@ void SkinModel::Denoise(const BeautyFrame& frame, FaceSlotTargets& targets, cons
         ScopedTextureBinding motion(2, targets.raster.Texture(1));
         ScopedTextureBinding previous(3, history.Texture(0));
         ScopedTextureBinding skin(4, targets.SkinModelCurrent().Texture(0));
+        ScopedTextureBinding reach(5, targets.reach.Texture(0));
         glUniform1i(denoise_.UniformLocation("Host"), 0);
+        glUniform1i(denoise_.UniformLocation("Reach"), 5);
         glUniform1i(denoise_.UniformLocation("FaceT"), 1);
         glUniform1i(denoise_.UniformLocation("Ras1"), 2);
         glUniform1i(denoise_.UniformLocation("Hist"), 3);

@@ -13,9 +13,9 @@ constexpr float kReferenceSigma = 0.22f;  // eye distances
 bool SmoothingFilters::Build() {
     const std::string& vertex = ScreenQuadVertexSource();
     const std::string picture = SlotPreludeSource() + PicturePreludeSource();
-    return statistics_.Build(vertex, picture + glsl::beauty_guided_filter_statistics) &&
-           blur_.Build(vertex,
-                       SlotPreludeSource() + glsl::beauty_slot_gaussian_taps + glsl::beauty_guided_filter_blur) &&
+    return statistics_.Build(vertex, picture + glsl::beauty_reach_test + glsl::beauty_guided_filter_statistics) &&
+           blur_.Build(vertex, SlotPreludeSource() + glsl::beauty_reach_test + glsl::beauty_slot_gaussian_taps +
+                                   glsl::beauty_guided_filter_blur) &&
            referenceSums_.Build(vertex, picture + glsl::beauty_reference_sums) &&
            referenceBlur_.Build(vertex,
                                 SlotPreludeSource() + glsl::beauty_slot_gaussian_taps + glsl::beauty_reference_blur);
@@ -40,7 +40,9 @@ void SmoothingFilters::GuidedFilter(const BeautyFrame& frame, FaceSlotTargets& t
         ScopedTextureBinding regions(2, targets.raster.Texture(0));
         ScopedTextureBinding mask(3, masks.mask0);
         ScopedTextureBinding skin(4, targets.SkinModelCurrent().Texture(0));
+        ScopedTextureBinding reach(5, targets.reach.Texture(0));
         glUniform1i(statistics_.UniformLocation("FaceT"), 0);
+        glUniform1i(statistics_.UniformLocation("Reach"), 5);
         glUniform1i(statistics_.UniformLocation("Den"), 1);
         glUniform1i(statistics_.UniformLocation("Ras0"), 2);
         glUniform1i(statistics_.UniformLocation("Mask0"), 3);
@@ -70,7 +72,9 @@ void SmoothingFilters::Blur(const BeautyFrame& frame, const FaceSlotTargets& tar
     ScopedTextureBinding hist0(3, history.Texture(0));
     ScopedTextureBinding hist1(4, history.Texture(1));
     ScopedTextureBinding motion(5, targets.raster.Texture(1));
+    ScopedTextureBinding reach(6, targets.reach.Texture(0));
     glUniform1i(blur_.UniformLocation("FaceT"), 0);
+    glUniform1i(blur_.UniformLocation("Reach"), 6);
     glUniform1i(blur_.UniformLocation("Src0"), 1);
     glUniform1i(blur_.UniformLocation("Src1"), 2);
     glUniform1i(blur_.UniformLocation("Hist0"), 3);

@@ -1,6 +1,7 @@
 // Tile denoise: each face's tile resampled from the picture ("RawT") and
 // blended with the previous result along the face's own motion ("DenT"), so
-// that the skin picture is steady without smearing a moving face.
+// that the skin picture is steady without smearing a moving face. Texels out
+// of every face pixel's reach stay empty.
 uniform sampler2D Ras1;
 uniform sampler2D Hist;     // the previous frame's "DenT"
 uniform sampler2D SkinT;
@@ -18,7 +19,7 @@ void main()
     int b = int(q.y / Res);
     den = vec4(0.0);
     raw = vec4(0.0, 0.0, 0.0, -1.0);
-    if (!Active(b)) return;
+    if (!Active(b) || !InReach(ivec2(q))) return;
 
     vec4 x = TileSample(q, b, Res);
     den = x;

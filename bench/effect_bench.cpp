@@ -229,6 +229,7 @@ struct CostFigures {
     double ms = 0.0;     // median per frame, from the frames with the tally off
     double cpuMs = 0.0;  // the same frames' median process CPU time
     double meshRuns = 0.0, detectorRuns = 0.0;  // per frame, all measured frames
+    double reachShare = -1.0;  // of the drawn faces' tiles, the share the heavy passes work on (last frame)
 };
 
 // Picture i of a camera: picturesEvery 0 a still picture, 1 a new one every
@@ -237,6 +238,9 @@ Picture Camera(const Picture& picture, int frame);
 
 struct PhaseFigures {
     double faceAi = 0.0, body = 0.0, faceBeauty = 0.0, outputComposite = 0.0, total = 0.0;  // medians, ms
+    double composite = 0.0;  // the composite's part of outputComposite, median, ms
+    // The same phases in process CPU time (llvmpipe's threads included), medians, ms.
+    double cpuPhase[4] = {0.0, 0.0, 0.0, 0.0};
     double bodyPasses = 0.0;
     std::vector<double> compositePerVariant;  // the composite alone, medians, ms
     // The warp on its own, measured on each frame beside it: the warp draw
@@ -298,7 +302,8 @@ public:
         face.smoothing = 0.25f + 0.75f * values[kAntiFlicker] / 100.f;
         const float maxUV[2] = {1.f, 1.f};
 
-        std::vector<double> ai, body, beauty, output, total, warpDraw, warpLookup;
+        std::vector<double> ai, body, beauty, output, composited, total, warpDraw, warpLookup;
+        std::vector<double> cpuPhase[4];
         int64_t passes = 0, warpPasses = 0, bodyPasses = 0;
         const int runFrames = kSettleFrames + frames * int(n) * (cost != nullptr ? 2 : 1);
         FaceTrackerCounters runsAtStart;
@@ -331,6 +336,7 @@ public:
             tracker_.Run(host.Texture(), maxUV, picture.width, picture.height, face, restart);
             glFinish();
             const Clock::time_point t1 = Clock::now();
+            const double cpu1 = ProcessCpuMs();
             endPhase(kPhaseFaceAi);
 
             const BeautySettings settings = DeriveBeautySettings(values);
@@ -367,6 +373,7 @@ public:
             const int32_t bodyEnd = PassCounter;
             glFinish();
             const Clock::time_point tb = Clock::now();
+            const double cpuB = ProcessCpuMs();
             endPhase(kPhaseAllSkin);
 
             if (restart) beauty_.Restart();
@@ -390,6 +397,7 @@ public:
             if (frame.facesToDraw > 0) beauty_.RunFacePasses(frame, quad_);
             glFinish();
             const Clock::time_point t2 = Clock::now();
+            const double cpu2 = ProcessCpuMs();
             endPhase(kPhaseFaceBeauty);
 
             host.BindOutput();
@@ -404,6 +412,8 @@ public:
             out.noiseRows = beauty_.Slots();
             out.body = bodyInputs;
             output_.Draw(out, quad_);
+            glFinish();
+            const Clock::time_point tc = Clock::now();
             CompositeTarget composite;
             for (int k = 0; k < 4; ++k) composite.viewport[k] = out.viewport[k];
             composite.body = bodyInputs;
@@ -416,7 +426,13 @@ public:
                 cost->frames += 1;
             }
             if (i < kSettleFrames || costFrame) continue;
-            cpu.push_back(ProcessCpuMs() - cpu0);
+            const double cpu3 = ProcessCpuMs();
+            cpu.push_back(cpu3 - cpu0);
+            cpuPhase[0].push_back(cpu1 - cpu0);
+            cpuPhase[1].push_back(cpuB - cpu1);
+            cpuPhase[2].push_back(cpu2 - cpuB);
+            cpuPhase[3].push_back(cpu3 - cpu2);
+            composited.push_back(Ms(tc, t3));
             ai.push_back(Ms(t0, t1));
             body.push_back(Ms(t1, tb));
             beauty.push_back(Ms(tb, t2));
@@ -470,6 +486,8 @@ public:
         figures->faceBeauty = Median(beauty);
         figures->outputComposite = Median(output);
         figures->total = Median(total);
+        figures->composite = Median(composited);
+        for (int k = 0; k < 4; ++k) figures->cpuPhase[k] = Median(cpuPhase[k]);
         const double counted = std::max<double>(1.0, double(ai.size()));
         figures->passes = double(passes) / counted;
         figures->bodyPasses = double(bodyPasses) / counted;
@@ -489,11 +507,30 @@ public:
             const double measured = std::max(1, runFrames - kSettleFrames);
             cost->meshRuns = double(tracker_.Counters().meshRuns - runsAtStart.meshRuns) / measured;
             cost->detectorRuns = double(tracker_.Counters().detectorRuns - runsAtStart.detectorRuns) / measured;
+            cost->reachShare = ReachShare(std::min(beauty_.Slots(), tracker_.FaceRows()));
         }
         return true;
     }
 
 private:
+    // The share of the first `faces` tiles that lies within a face pixel's
+    // reach, read back from the last frame's reach cells.
+    double ReachShare(int faces) const {
+        const RenderTarget& reach = beauty_.Targets().reach;
+        if (faces < 1 || !reach.Exists()) return -1.0;
+        const int cells = kReachRes * kReachRes * faces;
+        std::vector<float> texels(size_t(cells) * 4);
+        GLint previous = 0;
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, reach.framebuffer);
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+        glReadPixels(0, 0, kReachRes, kReachRes * faces, GL_RGBA, GL_FLOAT, texels.data());
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previous));
+        int inReach = 0;
+        for (int i = 0; i < cells; ++i) inReach += texels[size_t(i) * 4] > 0.5f ? 1 : 0;
+        return double(inReach) / double(cells);
+    }
+
     FaceTracker tracker_;
     BeautyRenderer beauty_;
     OutputPass output_;
@@ -503,12 +540,36 @@ private:
     FaceMesh mesh_;
 };
 
-// The picture with one grid sample changed: a camera whose pictures differ
-// from frame to frame (sensor noise) while the face holds still.
+// Picture `frame` of a live camera filming a still scene: fresh sensor grain on
+// every pixel (about 3 levels of 255 in luma, a little less per channel),
+// the same for a given frame number on every run.
 Picture Camera(const Picture& picture, int frame) {
     Picture out = picture;
-    uint8_t* texel = out.Row(out.height / 72) + 4 * (out.width / 128);
-    texel[0] = uint8_t((texel[0] + 3 * frame) % 256);
+    uint32_t state = 0x9E3779B9u * uint32_t(frame + 1);
+    // xorshift32: cheap enough for a 1280 x 720 picture per frame, and no
+    // pattern the tracker could mistake for an unchanged picture.
+    auto next = [&state]() {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    // A sum of four bytes: nearly Gaussian, mean 510, sigma about 148.
+    auto grain = [&next](float sigma) {
+        const uint32_t r = next();
+        const int sum = int(r & 255u) + int((r >> 8) & 255u) + int((r >> 16) & 255u) + int(r >> 24);
+        return float(sum - 510) * (sigma / 147.8f);
+    };
+    for (int y = 0; y < out.height; ++y) {
+        uint8_t* row = out.Row(y);
+        for (int x = 0; x < out.width; ++x) {
+            const float luma = grain(2.5f);
+            for (int c = 0; c < 3; ++c) {
+                const float v = float(row[4 * x + c]) + luma + grain(1.5f);
+                row[4 * x + c] = uint8_t(std::min(255.f, std::max(0.f, v + 0.5f)));
+            }
+        }
+    }
     return out;
 }
 
@@ -688,9 +749,14 @@ bool PrintCostReport(InProcessEffect& effect, const std::vector<CostScene>& scen
                         "passes, %6.2f M fragments, %7.2f MB written",
                         scene.name, camera.name, cost.ms, cost.cpuMs, f.faces, f.faces == 1 ? "" : "s", cost.meshRuns,
                         cost.detectorRuns, total.passes, total.fragments / 1e6, Mb(total.bytes));
+            if (cost.reachShare >= 0.0)
+                std::printf("; tiles in a face pixel's reach %.0f %%", 100.0 * cost.reachShare);
+            const double phaseMs[kPhaseCount] = {f.faceAi, f.body, f.faceBeauty, f.outputComposite};
             for (int k = 0; k < kPhaseCount; ++k)
-                std::printf("; %s %.1f / %.2f M / %.2f MB", phaseNames[k], cost.phase[k].passes,
-                            cost.phase[k].fragments / 1e6, Mb(cost.phase[k].bytes));
+                std::printf("; %s %.1f ms (CPU %.1f), %.1f / %.2f M / %.2f MB", phaseNames[k], phaseMs[k],
+                            f.cpuPhase[k], cost.phase[k].passes, cost.phase[k].fragments / 1e6,
+                            Mb(cost.phase[k].bytes));
+            std::printf(" (composite %.1f ms of it)", f.composite);
             std::printf("\n");
             std::fflush(stdout);
         }
