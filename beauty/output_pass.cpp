@@ -9,14 +9,23 @@
 #include "gpu/scoped_bindings.h"
 
 bool OutputPass::Build(const std::string& twinGuardSource, const std::string& bodySkinSource) {
-    const std::string fragment = SlotPreludeSource() + PicturePreludeSource() + bodySkinSource +
-                                 twinGuardSource + glsl::beauty_output_pass;
-    return program_.Build(ScreenQuadVertexSource(), fragment);
+    const std::string prelude = SlotPreludeSource() + PicturePreludeSource();
+    const std::string fragment =
+        prelude + bodySkinSource + twinGuardSource + glsl::beauty_output_pixel + glsl::beauty_output_pass;
+    return program_.Build(ScreenQuadVertexSource(), fragment) &&
+           copy_.Build(ScreenQuadVertexSource(), prelude + glsl::beauty_output_pixel + glsl::beauty_output_copy);
 }
 
-void OutputPass::Release() { program_.Release(); }
+void OutputPass::Release() {
+    program_.Release();
+    copy_.Release();
+}
 
 void OutputPass::Draw(const OutputPassInputs& in, const ScreenQuad& quad) const {
+    if (in.body.on == 0) {
+        DrawCopy(in, quad);
+        return;
+    }
     ScopedShaderBinding shader(program_.Id());
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, in.hostTexture);
@@ -49,4 +58,16 @@ void OutputPass::Draw(const OutputPassInputs& in, const ScreenQuad& quad) const 
     PassCostMark();
     quad.Draw();
     UnbindTextureUnits(6);
+}
+
+void OutputPass::DrawCopy(const OutputPassInputs& in, const ScreenQuad& quad) const {
+    ScopedShaderBinding shader(copy_.Id());
+    ScopedTextureBinding host(0, in.hostTexture);
+    glUniform1i(copy_.UniformLocation("Host"), 0);
+    glUniform4f(copy_.UniformLocation("Vp"), in.viewport[0], in.viewport[1], in.viewport[2], in.viewport[3]);
+    glUniform2f(copy_.UniformLocation("ImgSize"), in.imgSize[0], in.imgSize[1]);
+    glUniform2f(copy_.UniformLocation("MaxUV"), in.maxUV[0], in.maxUV[1]);
+    glUniform1i(copy_.UniformLocation("Exact"), in.exact);
+    PassCostMark();
+    quad.Draw();
 }

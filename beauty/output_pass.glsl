@@ -1,8 +1,6 @@
 // The output pass: the host picture over the whole destination viewport,
 // texel for texel when the viewport has the picture's size, with whole-body
 // skin smoothing where the person mask and skin colour agree.
-uniform vec4 Vp;
-uniform int Exact;
 uniform sampler2D SkinT;
 uniform int NoiseRows;
 uniform int ShowMesh;
@@ -12,11 +10,7 @@ out vec4 o;
 void main()
 {
     vec2 pg = gl_FragCoord.xy - Vp.xy;
-    vec4 c;
-    if (Exact == 1)
-        c = texelFetch(Host, ivec2(pg), 0);
-    else  // kept at texel centres inside the picture: a padded host texture holds anything beyond it
-        c = texture(Host, clamp(pg / Vp.zw, 0.5 / ImgSize, 1.0 - 0.5 / ImgSize) * MaxUV);
+    vec4 c = OutputPixel(pg);
     o = c;
     if (BodyOn == 0 || c.a <= 0.0 || TwinOther()) return;
 

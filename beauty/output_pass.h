@@ -31,5 +31,9 @@ public:
     void Draw(const OutputPassInputs& inputs, const ScreenQuad& quad) const;
 
 private:
+    // The body path off: the plain picture, by a program without that path.
+    void DrawCopy(const OutputPassInputs& inputs, const ScreenQuad& quad) const;
+
     ShaderProgram program_;
+    ShaderProgram copy_;
 };

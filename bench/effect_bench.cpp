@@ -47,7 +47,10 @@
 //    plus detector runs.
 //
 //   effect_bench [--frames N] [--plugin PATH] [--copies-frames N] [--copies-only 1]
-//                [--cost-frames N] [--cost-only 1]
+//                [--cost-frames N] [--cost-only 1] [--whole-tiles 1]
+//   --whole-tiles 1: the in-process cost report with the tile denoise and the
+//   guided filter working over whole tiles (the figures before they left out
+//   what no face pixel reads).
 //   (default 30 frames after 10 to settle; copies: 10 frames after 100, 160 or 320; cost: 8 + 8 after 10)
 #include <algorithm>
 #include <chrono>
@@ -261,6 +264,9 @@ public:
                beauty_.AcquireMasks() && beauty_.CreateMesh() && tracker_.Setup() &&
                body_.Setup(SlotPreludeSource() + PicturePreludeSource()) && warp_.Build() && mesh_.Create();
     }
+    // The tile denoise and guided filter over whole tiles, as before they
+    // left out what no face pixel reads: the figures to compare with.
+    void WorkOnWholeTiles(bool whole) { beauty_.WorkOnWholeTiles(whole); }
     void Release() {
         body_.Teardown();
         tracker_.Release();
@@ -784,7 +790,7 @@ bool Load(const std::string& name, Picture* picture) {
 
 int main(int argc, char** argv) {
     int frames = 30, copiesFrames = 10, costFrames = 8;
-    bool copiesOnly = false, costOnly = false;
+    bool copiesOnly = false, costOnly = false, wholeTiles = false;
     std::string pluginPath = VELVORA_PLUGIN_PATH;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--frames") == 0) frames = std::max(1, std::atoi(argv[i + 1]));
@@ -793,6 +799,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--plugin") == 0) pluginPath = argv[i + 1];
         if (std::strcmp(argv[i], "--cost-frames") == 0) costFrames = std::max(1, std::atoi(argv[i + 1]));
         if (std::strcmp(argv[i], "--cost-only") == 0) costOnly = std::atoi(argv[i + 1]) != 0;
+        if (std::strcmp(argv[i], "--whole-tiles") == 0) wholeTiles = std::atoi(argv[i + 1]) != 0;
     }
     HeadlessContext context;
     if (!context.Create(4, 1) || !LoadGLOnce()) return std::fprintf(stderr, "no OpenGL 4.1 context\n"), 1;
@@ -820,6 +827,7 @@ int main(int argc, char** argv) {
     if (costOnly) {
         plugin.Unload();
         InProcessEffect effect;
+        effect.WorkOnWholeTiles(wholeTiles);
         if (!effect.Create() || !PrintCostReport(effect, costScenes, costFrames))
             return std::fprintf(stderr, "cost report failed\n"), 1;
         effect.Release();
@@ -894,6 +902,7 @@ int main(int argc, char** argv) {
     if (copiesOnly) return 0;
 
     InProcessEffect effect;
+    effect.WorkOnWholeTiles(wholeTiles);
     if (!effect.Create()) return std::fprintf(stderr, "in-process GL setup failed\n"), 1;
     for (const auto& s : scenarios) {
         PhaseFigures f;
