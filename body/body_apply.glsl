@@ -60,10 +60,11 @@ bool BodyWeights(vec3 g, vec3 lp, out float bw, out float cw, out vec4 ca, out v
     vec4 nz = BodyInfo(5);
     float grain = nz.w > 0.5 ? 0.9 * nz.x * sqrt(max(dot(lp, kY), 0.02)) : 0.0;
     flatness *= 1.0 - smoothstep(0.009 + grain, 0.017 + grain, cbt.a);
-    // Whitening and rosy only on smooth skin about as bright as this person's;
-    // on the face area and the neck just below it they follow the face, on skin
-    // colour alone, so that face and neck meet without a step.
-    float tone = mix((1.0 - smoothstep(0.4, 0.85, am)) * smoothstep(0.45, 0.75, dot(lp, kY) / max(m0.z, 0.05)), 1.0,
+    // Whitening and rosy only on smooth skin about as bright as this person's
+    // (down to a third of the face's mean: a neck in the chin's shadow is the
+    // same skin); on the face area and the neck just below it they follow the
+    // face, on skin colour alone, so that face and neck meet without a step.
+    float tone = mix((1.0 - smoothstep(0.4, 0.85, am)) * smoothstep(0.30, 0.60, dot(lp, kY) / max(m0.z, 0.05)), 1.0,
                      BodyFaceArea(g.xy));
     if (flatness <= 0.0 && tone <= 0.0) {
         cw = 0.0;
