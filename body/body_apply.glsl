@@ -66,6 +66,10 @@ bool BodyWeights(vec3 g, vec3 lp, out float bw, out float cw, out vec4 ca, out v
     // face, on skin colour alone, so that face and neck meet without a step.
     float tone = mix((1.0 - smoothstep(0.4, 0.85, am)) * smoothstep(0.30, 0.60, dot(lp, kY) / max(m0.z, 0.05)), 1.0,
                      BodyFaceArea(g.xy));
+    // Until a face has seeded the model (texel 3's w: the face's sample count),
+    // the person's skin brightness is unknown and the generic model takes in
+    // cream, crema and light wood as well as skin: smoothing only.
+    if (BodyInfo(3).w < 0.5) tone = 0.0;
     if (flatness <= 0.0 && tone <= 0.0) {
         cw = 0.0;
         return false;

@@ -238,6 +238,19 @@ TEST_F(BodyEffect, SkinColouredThingsTheNetworkTakesForAPersonKeepTheirTexture) 
     EXPECT_LT(changedAll, photo_.width * photo_.height / 8);
 }
 
+TEST_F(BodyEffect, NothingIsWhitenedBeforeAFaceHasBeenSeen) {
+    // The cup's cream-white inside and the crema have the colours of light and
+    // tan skin, and the network takes the cup for a person: without a face
+    // there is no person's skin to match, so whitening and rosy tone wait.
+    ASSERT_NO_FATAL_FAILURE(Open("coffee.png"));
+    plugin_.SetParam(effect_, kBlurLevel, 0.f);
+    plugin_.SetParam(effect_, kColorLevel, 100.f);
+    plugin_.SetParam(effect_, kRedLevel, 100.f);
+    const FloatImage out = Frames(12);
+    ASSERT_TRUE(EffectBody(effect_).MaskValid());
+    EXPECT_EQ(ToBytes(out), ToBytes(photo_));
+}
+
 TEST_F(BodyEffect, LightBrownHairKeepsItsStrandsAtStrongSmoothing) {
     ASSERT_NO_FATAL_FAILURE(Open("astronaut.png"));
     std::vector<Pixel> hair;  // the top of the head, above the face's own area
