@@ -251,20 +251,25 @@ TEST_F(BodyEffect, NothingIsWhitenedBeforeAFaceHasBeenSeen) {
     EXPECT_EQ(ToBytes(out), ToBytes(photo_));
 }
 
-TEST_F(BodyEffect, LightBrownHairKeepsItsStrandsAtStrongSmoothing) {
+TEST_F(BodyEffect, LightBrownHairKeepsItsStrandsAndShadeAtStrongSettings) {
     ASSERT_NO_FATAL_FAILURE(Open("astronaut.png"));
     std::vector<Pixel> hair;  // the top of the head, above the face's own area
     for (int y = 15; y < 45; ++y)
         for (int x = 200; x < 300; ++x) hair.push_back({x, y});
     plugin_.SetParam(effect_, kBlurLevel, 100.f);
     plugin_.SetParam(effect_, kSmoothModel, 1.f);
+    plugin_.SetParam(effect_, kColorLevel, 100.f);
     plugin_.SetParam(effect_, kAllSkin, 0.f);
     const FloatImage off = Frames(12);
     plugin_.SetParam(effect_, kAllSkin, 1.f);
     const FloatImage on = Frames(12);
-    std::printf("hair high-frequency energy at Blur Level 100, Smooth Model 1: photo %.3g, All Skin off %.3g, on %.3g\n",
-                HighFrequency(photo_, hair), HighFrequency(off, hair), HighFrequency(on, hair));
+    std::printf("hair at Blur Level 100, Smooth Model 1, Color Level 100: high-frequency energy photo %.3g, All Skin "
+                "off %.3g, on %.3g; luma %.4f, %.4f, %.4f\n",
+                HighFrequency(photo_, hair), HighFrequency(off, hair), HighFrequency(on, hair), Mean(photo_, hair, Luma),
+                Mean(off, hair, Luma), Mean(on, hair, Luma));
     EXPECT_GT(HighFrequency(on, hair), 0.9 * HighFrequency(off, hair));
+    // Blond hair has skin's hue and brightness: it must not be whitened either.
+    EXPECT_LT(std::fabs(Mean(on, hair, Luma) - Mean(off, hair, Luma)), 0.01);
 }
 
 namespace {
