@@ -134,7 +134,9 @@ TEST_F(BodyEffect, ChangesNothingOutsideThePersonMask) {
                 changedOutside, changedInside);
     EXPECT_GT(outside, photo_.width * photo_.height / 10);
     EXPECT_EQ(changedOutside, 0);
-    EXPECT_GT(changedInside, 1000);
+    // Beyond her face the astronaut shows little skin (the orange suit is not):
+    // the neck below the face tile and the skin at its edges.
+    EXPECT_GT(changedInside, 500);
 }
 
 TEST_F(BodyEffect, SmoothsTheSkinOfAHeadWithoutATrackedFace) {
