@@ -65,10 +65,11 @@ std::vector<float> Pattern(int width, int height) {
 // FNV-1a over the bits of every layer's output after one run: equal digests
 // mean bit-identical results, so a change to the kernels can be checked
 // against a build without it.
-uint64_t OutputDigest(const GpuNet& net, int32_t layerCount) {
+uint64_t OutputDigest(const GpuNet& net, int32_t layerCount, int32_t only = -1) {
     uint64_t hash = 1469598103934665603ull;
     std::vector<float> texels;
     for (int32_t j = 0; j < layerCount; ++j) {
+        if (only >= 0 && j != only) continue;
         const RenderTarget& target = net.Output(j);
         texels.assign(static_cast<size_t>(target.width) * target.height * 4, 0.f);
         glBindTexture(GL_TEXTURE_2D, target.Texture(0));
@@ -120,7 +121,7 @@ std::string LayerKind(const LayerRecord& layer, bool fused) {
 
 // Every layer timed on its own, then the timings summed per kind. cpuMs is
 // the reference's whole-network time, shared out by multiply-adds.
-void LayerTable(GpuNet& net, const ModelData& model, int runs, double cpuMs) {
+void LayerTable(GpuNet& net, const ModelData& model, int runs, double cpuMs, const std::vector<double>& firstMs) {
     std::vector<double> work(static_cast<size_t>(model.layerCount)), ms(work.size());
     double totalWork = 0.0;
     for (int32_t j = 0; j < model.layerCount; ++j) {
@@ -144,14 +145,16 @@ void LayerTable(GpuNet& net, const ModelData& model, int runs, double cpuMs) {
         double ms = 0.0, work = 0.0;
     };
     std::vector<Kind> kinds;
-    std::printf("  layer kind                 out WxHxC        in C   Mmacs   GPU ms  ref ms*  GPU/ref\n");
+    std::printf("  layer kind                 out WxHxC        in C   Mmacs   GPU ms  ref ms*  GPU/ref  first ms  output bits\n");
     for (int32_t j = 0; j < model.layerCount; ++j) {
         const LayerRecord& layer = model.layers[j];
         const size_t at = static_cast<size_t>(j);
         const std::string kind = LayerKind(layer, net.Fused(j));
         const double ref = totalWork > 0.0 ? cpuMs * work[at] / totalWork : 0.0;
-        std::printf("  %5d %-20s %4dx%-4dx%-4d %4d %7.2f %8.2f %8.2f %8.2f\n", j, kind.c_str(), layer.OutW, layer.OutH,
-                    layer.Cout, layer.Cin, work[at] * 1e-6, ms[at], ref, ref > 0.0 ? ms[at] / ref : 0.0);
+        std::printf("  %5d %-20s %4dx%-4dx%-4d %4d %7.2f %8.2f %8.2f %8.2f %9.0f  %016llx\n", j, kind.c_str(),
+                    layer.OutW, layer.OutH, layer.Cout, layer.Cin, work[at] * 1e-6, ms[at], ref,
+                    ref > 0.0 ? ms[at] / ref : 0.0, firstMs[at],
+                    static_cast<unsigned long long>(OutputDigest(net, model.layerCount, j)));
         auto found = std::find_if(kinds.begin(), kinds.end(), [&kind](const Kind& k) { return k.name == kind; });
         if (found == kinds.end()) found = kinds.insert(kinds.end(), Kind{kind});
         found->layers += 1;
@@ -172,6 +175,7 @@ void LayerTable(GpuNet& net, const ModelData& model, int runs, double cpuMs) {
 
 void Bench(const char* label, const ModelData& model, const NetworkTable& table, int runs, bool layers) {
     GpuNet net;
+    const Clock::time_point built0 = Clock::now();
     if (!net.Build(model.layers, model.layerCount, model.blob, model.atlasRows, model.inputWidth, model.inputHeight, 1)) {
         std::printf("%-13s GPU net does not build\n", label);
         return;
@@ -184,8 +188,16 @@ void Bench(const char* label, const ModelData& model, const NetworkTable& table,
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, model.inputWidth, model.inputHeight, GL_RGBA, GL_FLOAT, texels.data());
     glBindTexture(GL_TEXTURE_2D, 0);
 
-    net.Run(1, 0, -1);  // compiles the programs' variants and warms the driver
-    glFinish();
+    const Clock::time_point built1 = Clock::now();
+    // The first run compiles the programs' variants and warms the driver.
+    std::vector<double> firstMs(static_cast<size_t>(model.layerCount));
+    for (int32_t j = 0; j < model.layerCount; ++j) {
+        const Clock::time_point t0 = Clock::now();
+        net.Run(1, j, j);
+        glFinish();
+        firstMs[static_cast<size_t>(j)] = Milliseconds(t0, Clock::now());
+    }
+    const double buildMs = Milliseconds(built0, built1), firstRunMs = Milliseconds(built1, Clock::now());
     const uint64_t digest = OutputDigest(net, model.layerCount);
     std::vector<double> gpu, gpuCpu;
     int32_t passes = 0;
@@ -221,7 +233,9 @@ void Bench(const char* label, const ModelData& model, const NetworkTable& table,
                 "%8.2f ms, reference %8.2f ms   outputs %016llx\n",
                 label, Median(gpu), passes, Median(cpu), Median(gpu) / Median(cpu), Median(gpuCpu), Median(cpuCpu),
                 static_cast<unsigned long long>(digest));
-    if (layers) LayerTable(net, model, runs, Median(cpu));
+    std::printf("%-13s build %.0f ms, first run (compiles the kernels) %.0f ms, %d programs\n", label, buildMs,
+                firstRunMs, net.ProgramCount());
+    if (layers) LayerTable(net, model, runs, Median(cpu), firstMs);
     net.Teardown();
 }
 

@@ -3,6 +3,8 @@
 // items are stacked vertically in every texture; a gate texture may skip items.
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "gpu/render_target.h"
@@ -39,13 +41,16 @@ public:
     bool Fused(int32_t layer) const {
         return layer >= 0 && static_cast<size_t>(layer) < fused_.size() && fused_[static_cast<size_t>(layer)];
     }
-    int32_t ProgramCount() const;  // kernel programs built (4 or 9)
+    int32_t ProgramCount() const;  // kernel programs built: one per pass of a layer
 
 private:
     enum Kernel { kConv, kDepthwise, kPointwise, kSeparable, kDepthwiseAct, kRowSum, kPoolDense, kScaleAdd,
                   kDeconv2, kKernelCount };
-    void SetLayerUniforms(const ShaderProgram& program, const LayerRecord& layer, const RenderTarget& source) const;
-    void DrawPass(Kernel kernel, const LayerRecord& layer, const uint32_t* units, int unitCount,
+    static Kernel KernelOf(const LayerRecord& layer);  // the one-pass kernel of a layer
+    // The #define block that fixes the layer's figures in its own kernel builds.
+    std::string LayerDefines(const LayerRecord& layer) const;
+    void SetLayerUniforms(const ShaderProgram& program, const RenderTarget& source) const;
+    void DrawPass(const ShaderProgram& program, const LayerRecord& layer, const uint32_t* units, int unitCount,
                   const RenderTarget& source, const RenderTarget& target, int32_t rows) const;
 
     const LayerRecord* layers_ = nullptr;
@@ -62,6 +67,8 @@ private:
     std::vector<RenderTarget> outputs_;
     std::vector<RenderTarget> temps_;
     std::vector<bool> fused_;
-    ShaderProgram programs_[kKernelCount];
+    // Two per layer: its one pass, or the depthwise and the 1 x 1 pass of an
+    // unfused separable block.
+    std::unique_ptr<ShaderProgram[]> programs_;
     ScreenQuad quad_;
 };

@@ -6,7 +6,7 @@ vec4 PlainTaps(int k, int os, int x, int y, int b)
 {
 	int y0 = y * Stride - PadT;
 	int x0 = x * Stride - PadL;
-	vec4 acc = vec4(0.0);
+	vec4 acc = vec4(Zero);
 	for (int ty = 0; ty < k; ++ty) {
 		int sy = y0 + ty;
 		float vy = (sy >= 0 && sy < InH) ? 1.0 : 0.0;
@@ -25,7 +25,7 @@ vec4 PlainTaps(int k, int os, int x, int y, int b)
 
 vec4 InputTaps(int os, int x, int y, int b)
 {
-	vec4 acc = vec4(0.0);
+	vec4 acc = vec4(Zero);
 	for (int ty = 0; ty < K; ++ty) {
 		int sy = y * Stride - PadT + ty;
 		if (sy < 0 || sy >= InH) continue;

@@ -10,38 +10,19 @@ uniform sampler2D Gate;    // unit 3
 uniform sampler2D Scale;   // unit 4
 uniform sampler2D RScale;  // unit 5
 
-uniform int OutW;
-uniform int OutH;
-uniform int InW;
-uniform int InH;
-uniform int SrcW;
-uniform int SrcH;
-uniform int Sin;
-uniform int K;
-uniform int Stride;
-uniform int PadT;
-uniform int PadL;
-uniform int Base;
-uniform int Bias;
-uniform int Base2;
-uniform int Bias2;
-uniform int Alpha;
-uniform int ActT;
-uniform int Act2T;
-uniform int Mid;
-uniform int Post;
-uniform int Up;
-uniform int Pool;
-uniform int UseRes;
-uniform int ResS;
-uniform int ResW;
-uniform int ResH;
-uniform int UseSc;
-uniform int UseRsc;
+// Every kernel is built for one layer, with the layer's figures as #defines
+// (OutW, OutH, InW, InH, SrcW, SrcH, Sin, K, Stride, PadT, PadL, Base, Bias,
+// Base2, Bias2, Alpha, ActT, Act2T, Mid, Post, Up, Pool, UseRes, ResS, ResW,
+// ResH, UseSc, UseRsc, Cols): its loops get constant bounds and unroll, and
+// the branches meant for other layers fold away, where a software rasteriser
+// would otherwise run both sides of each under a mask.
 uniform int UseGate;
-uniform int Cols;
 uniform vec2 AtlasScale;   // 1 / atlas width, 1 / atlas height
 uniform vec2 SrcScale;     // 1 / width, 1 / height of the Src texture
+// 0.0, but out of the compiler's sight: sums start from it, so that 0.0 + x
+// stays an addition (it turns -0.0 into +0.0) and is not folded to x now that
+// the loops unroll; the outputs keep every bit they had with uniform bounds.
+uniform float Zero;
 
 layout(location = 0) out vec4 o;
 
@@ -80,7 +61,7 @@ vec4 Act(vec4 x, int os)
 
 vec4 Residual(int os, int x, int y, int b)
 {
-	if (UseRes == 0 || os >= ResS) return vec4(0.0);
+	if (UseRes == 0 || os >= ResS) return vec4(Zero);
 	ivec2 q = ivec2(os * ResW, b * ResH);
 	vec4 r;
 	if (Pool == 0) {
@@ -141,7 +122,7 @@ vec4 DepthwiseTaps(int k, int s, int x, int y, int b)
 	int y0 = y * Stride - PadT;
 	int x0 = x * Stride - PadL;
 	int wb = Base + s * k * k;
-	vec4 d = vec4(0.0);
+	vec4 d = vec4(Zero);
 	for (int ty = 0; ty < k; ++ty) {
 		int sy = y0 + ty;
 		float vy = (sy >= 0 && sy < InH) ? 1.0 : 0.0;

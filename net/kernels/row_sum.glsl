@@ -10,7 +10,7 @@ void main()
 		o = vec4(0.0);
 		return;
 	}
-	vec4 acc = vec4(0.0);
+	vec4 acc = vec4(Zero);
 	ivec2 q = ivec2(s * InW, b * InH + y);
 	for (int x = 0; x < InW; ++x)
 		acc += SrcAt(q + ivec2(x, 0));

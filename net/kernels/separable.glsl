@@ -2,7 +2,7 @@
 // is recomputed here and fed straight into the 1 x 1 product.
 vec4 Separable(int k, int os, int x, int y, int b)
 {
-	vec4 acc = vec4(0.0);
+	vec4 acc = vec4(Zero);
 	for (int is = 0; is < Sin; ++is) {
 		vec4 d = Wt(Bias + is) + DepthwiseTaps(k, is, x, y, b);
 		acc += M(Base2 + (os * Sin + is) * 4) * d;
