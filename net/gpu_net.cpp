@@ -1,6 +1,7 @@
 #include "net/gpu_net.h"
 
 #include <algorithm>
+#include <set>
 #include <string>
 
 #include "glsl_sources.h"
@@ -111,9 +112,10 @@ const RenderTarget& GpuNet::Output(int32_t layer) const {
 }
 
 int32_t GpuNet::ProgramCount() const {
-    if (!programs_) return 0;
-    return static_cast<int32_t>(std::count_if(programs_.get(), programs_.get() + 2 * layerCount_,
-                                              [](const ShaderProgram& p) { return p.Id() != 0; }));
+    std::set<uint32_t> distinct;
+    for (int32_t k = 0; programs_ && k < 2 * layerCount_; ++k)
+        if (programs_[static_cast<size_t>(k)].Id() != 0) distinct.insert(programs_[static_cast<size_t>(k)].Id());
+    return static_cast<int32_t>(distinct.size());
 }
 
 void GpuNet::Run(int32_t rows, int32_t first, int32_t last) {
@@ -162,7 +164,7 @@ GpuNet::Kernel GpuNet::KernelOf(const LayerRecord& layer) {
 void GpuNet::DrawPass(const ShaderProgram& program, const LayerRecord& layer, const uint32_t* units, int unitCount,
                       const RenderTarget& source, const RenderTarget& target, int32_t rows) const {
     Pass pass(program, units, unitCount);
-    SetLayerUniforms(program, source);
+    SetLayerUniforms(program, layer, source);
     pass.Draw(target, target.width, rows * layer.OutH, quad_);
 }
 
@@ -193,11 +195,6 @@ std::string GpuNet::LayerDefines(const LayerRecord& layer) const {
     AddDefine(&block, "Stride", layer.stride);
     AddDefine(&block, "PadT", layer.padT);
     AddDefine(&block, "PadL", layer.padL);
-    AddDefine(&block, "Base", layer.Base);
-    AddDefine(&block, "Bias", layer.Bias);
-    AddDefine(&block, "Base2", layer.Base2);
-    AddDefine(&block, "Bias2", layer.Bias2);
-    AddDefine(&block, "Alpha", layer.Alpha);
     AddDefine(&block, "ActT", layer.ActT);
     AddDefine(&block, "Act2T", layer.Act2T);
     AddDefine(&block, "Mid", layer.Mid);
@@ -214,7 +211,7 @@ std::string GpuNet::LayerDefines(const LayerRecord& layer) const {
     return block;
 }
 
-void GpuNet::SetLayerUniforms(const ShaderProgram& program, const RenderTarget& source) const {
+void GpuNet::SetLayerUniforms(const ShaderProgram& program, const LayerRecord& layer, const RenderTarget& source) const {
     glUniform1i(program.UniformLocation("Atlas"), 0);
     glUniform1i(program.UniformLocation("Src"), 1);
     glUniform1i(program.UniformLocation("Res"), 2);
@@ -222,6 +219,11 @@ void GpuNet::SetLayerUniforms(const ShaderProgram& program, const RenderTarget& 
     glUniform1i(program.UniformLocation("Scale"), 4);
     glUniform1i(program.UniformLocation("RScale"), 5);
     glUniform1i(program.UniformLocation("UseGate"), gate_ != 0 ? 1 : 0);
+    glUniform1i(program.UniformLocation("Base"), layer.Base);
+    glUniform1i(program.UniformLocation("Bias"), layer.Bias);
+    glUniform1i(program.UniformLocation("Base2"), layer.Base2);
+    glUniform1i(program.UniformLocation("Bias2"), layer.Bias2);
+    glUniform1i(program.UniformLocation("Alpha"), layer.Alpha);
     glUniform1f(program.UniformLocation("Zero"), 0.0f);
     glUniform2f(program.UniformLocation("AtlasScale"), 1.0f / float(kWeightAtlasWidth),
                 1.0f / float(std::max(atlasRows_, 1)));

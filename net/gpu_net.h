@@ -41,7 +41,9 @@ public:
     bool Fused(int32_t layer) const {
         return layer >= 0 && static_cast<size_t>(layer) < fused_.size() && fused_[static_cast<size_t>(layer)];
     }
-    int32_t ProgramCount() const;  // kernel programs built: one per pass of a layer
+    // Distinct kernel programs built: one per pass of a layer, shared by layers
+    // of the same shape.
+    int32_t ProgramCount() const;
 
 private:
     enum Kernel { kConv, kDepthwise, kPointwise, kSeparable, kDepthwiseAct, kRowSum, kPoolDense, kScaleAdd,
@@ -49,7 +51,7 @@ private:
     static Kernel KernelOf(const LayerRecord& layer);  // the one-pass kernel of a layer
     // The #define block that fixes the layer's figures in its own kernel builds.
     std::string LayerDefines(const LayerRecord& layer) const;
-    void SetLayerUniforms(const ShaderProgram& program, const RenderTarget& source) const;
+    void SetLayerUniforms(const ShaderProgram& program, const LayerRecord& layer, const RenderTarget& source) const;
     void DrawPass(const ShaderProgram& program, const LayerRecord& layer, const uint32_t* units, int unitCount,
                   const RenderTarget& source, const RenderTarget& target, int32_t rows) const;
 

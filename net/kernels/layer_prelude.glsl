@@ -11,12 +11,16 @@ uniform sampler2D Scale;   // unit 4
 uniform sampler2D RScale;  // unit 5
 
 // Every kernel is built for one layer, with the layer's figures as #defines
-// (OutW, OutH, InW, InH, SrcW, SrcH, Sin, K, Stride, PadT, PadL, Base, Bias,
-// Base2, Bias2, Alpha, ActT, Act2T, Mid, Post, Up, Pool, UseRes, ResS, ResW,
-// ResH, UseSc, UseRsc, Cols): its loops get constant bounds and unroll, and
+// (OutW, OutH, InW, InH, SrcW, SrcH, Sin, K, Stride, PadT, PadL, ActT, Act2T,
+// Mid, Post, Up, Pool, UseRes, ResS, ResW, ResH, UseSc, UseRsc, Cols): its loops get constant bounds and unroll, and
 // the branches meant for other layers fold away, where a software rasteriser
 // would otherwise run both sides of each under a mask.
 uniform int UseGate;
+uniform int Base;    // where the layer's parameters start in the atlas: the
+uniform int Bias;    // only figures left as uniforms, so that layers of the
+uniform int Base2;   // same shape share one program
+uniform int Bias2;
+uniform int Alpha;
 uniform vec2 AtlasScale;   // 1 / atlas width, 1 / atlas height
 uniform vec2 SrcScale;     // 1 / width, 1 / height of the Src texture
 // 0.0, but out of the compiler's sight: sums start from it, so that 0.0 + x
