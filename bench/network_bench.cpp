@@ -233,6 +233,11 @@ void Bench(const char* label, const ModelData& model, const NetworkTable& table,
                 "%8.2f ms, reference %8.2f ms   outputs %016llx\n",
                 label, Median(gpu), passes, Median(cpu), Median(gpu) / Median(cpu), Median(gpuCpu), Median(cpuCpu),
                 static_cast<unsigned long long>(digest));
+    // The fastest run of each is what the work costs when nothing else runs:
+    // on a busy machine it varies least.
+    const double bestGpu = *std::min_element(gpu.begin(), gpu.end()), bestCpu = *std::min_element(cpu.begin(), cpu.end());
+    std::printf("%-13s best of runs: GPU %.2f ms, CPU reference %.2f ms, GPU/CPU %.2f\n", label, bestGpu, bestCpu,
+                bestGpu / bestCpu);
     std::printf("%-13s build %.0f ms, first run (compiles the kernels) %.0f ms, %d programs\n", label, buildMs,
                 firstRunMs, net.ProgramCount());
     if (layers) LayerTable(net, model, runs, Median(cpu), firstMs);

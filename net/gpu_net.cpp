@@ -229,4 +229,13 @@ void GpuNet::SetLayerUniforms(const ShaderProgram& program, const LayerRecord& l
                 1.0f / float(std::max(atlasRows_, 1)));
     glUniform2f(program.UniformLocation("SrcScale"), 1.0f / float(std::max(source.width, 1)),
                 1.0f / float(std::max(source.height, 1)));
+    const RenderTarget& res = layer.res >= 0 ? outputs_[static_cast<size_t>(layer.res)] : input_;
+    glUniform2f(program.UniformLocation("ResScale"), 1.0f / float(std::max(res.width, 1)),
+                1.0f / float(std::max(res.height, 1)));
+    const RenderTarget& scale = layer.Sc > 0 ? outputs_[static_cast<size_t>(layer.Sc - 1)] : input_;
+    glUniform2f(program.UniformLocation("ScScale"), 1.0f / float(std::max(scale.width, 1)),
+                1.0f / float(std::max(scale.height, 1)));
+    const RenderTarget& residualScale = layer.Rsc > 0 ? outputs_[static_cast<size_t>(layer.Rsc - 1)] : input_;
+    glUniform2f(program.UniformLocation("RscScale"), 1.0f / float(std::max(residualScale.width, 1)),
+                1.0f / float(std::max(residualScale.height, 1)));
 }

@@ -23,6 +23,9 @@ uniform int Bias2;
 uniform int Alpha;
 uniform vec2 AtlasScale;   // 1 / atlas width, 1 / atlas height
 uniform vec2 SrcScale;     // 1 / width, 1 / height of the Src texture
+uniform vec2 ResScale;     // ... of the Res texture
+uniform vec2 ScScale;      // ... of the Scale texture
+uniform vec2 RscScale;     // ... of the RScale texture
 // 0.0, but out of the compiler's sight: sums start from it, so that 0.0 + x
 // stays an addition (it turns -0.0 into +0.0) and is not folded to x now that
 // the loops unroll; the outputs keep every bit they had with uniform bounds.
@@ -43,10 +46,16 @@ vec4 Wt(int i)
 	return texture(Atlas, (vec2(i & 1023, i >> 10) + 0.5) * AtlasScale);
 }
 
-// Src texel q, the same exact lookup at the texel's centre.
+// Texel q of a layer texture of the given 1 / size, the same exact lookup at
+// the texel's centre.
+vec4 At(sampler2D map, vec2 scale, ivec2 q)
+{
+	return texture(map, (vec2(q) + 0.5) * scale);
+}
+
 vec4 SrcAt(ivec2 q)
 {
-	return texture(Src, (vec2(q) + 0.5) * SrcScale);
+	return At(Src, SrcScale, q);
 }
 
 vec4 ActN(vec4 x, int t, int os)
@@ -69,13 +78,13 @@ vec4 Residual(int os, int x, int y, int b)
 	ivec2 q = ivec2(os * ResW, b * ResH);
 	vec4 r;
 	if (Pool == 0) {
-		r = texelFetch(Res, q + ivec2(x, y), 0);
+		r = At(Res, ResScale, q + ivec2(x, y));
 	} else {
 		q += 2 * ivec2(x, y);
-		r = max(max(texelFetch(Res, q, 0), texelFetch(Res, q + ivec2(1, 0), 0)),
-		        max(texelFetch(Res, q + ivec2(0, 1), 0), texelFetch(Res, q + ivec2(1, 1), 0)));
+		r = max(max(At(Res, ResScale, q), At(Res, ResScale, q + ivec2(1, 0))),
+		        max(At(Res, ResScale, q + ivec2(0, 1)), At(Res, ResScale, q + ivec2(1, 1))));
 	}
-	if (UseRsc != 0) r *= texelFetch(RScale, ivec2(os, b), 0);
+	if (UseRsc != 0) r *= At(RScale, RscScale, ivec2(os, b));
 	return r;
 }
 
@@ -91,7 +100,7 @@ vec4 In(int is, int sx, int sy, int b)
 {
 	vec4 v;
 	if (Up == 0) {
-		v = texelFetch(Src, ivec2(is * InW + sx, b * InH + sy), 0);
+		v = SrcAt(ivec2(is * InW + sx, b * InH + sy));
 	} else {
 		vec2 f = (vec2(sx, sy) + 0.5) * 0.5 - 0.5;
 		vec2 f0 = floor(f);
@@ -100,13 +109,13 @@ vec4 In(int is, int sx, int sy, int b)
 		ivec2 i0 = clamp(ivec2(f0), ivec2(0), top);
 		ivec2 i1 = clamp(ivec2(f0) + 1, ivec2(0), top);
 		ivec2 q = ivec2(is * SrcW, b * SrcH);
-		vec4 v00 = texelFetch(Src, q + ivec2(i0.x, i0.y), 0);
-		vec4 v10 = texelFetch(Src, q + ivec2(i1.x, i0.y), 0);
-		vec4 v01 = texelFetch(Src, q + ivec2(i0.x, i1.y), 0);
-		vec4 v11 = texelFetch(Src, q + ivec2(i1.x, i1.y), 0);
+		vec4 v00 = SrcAt(q + ivec2(i0.x, i0.y));
+		vec4 v10 = SrcAt(q + ivec2(i1.x, i0.y));
+		vec4 v01 = SrcAt(q + ivec2(i0.x, i1.y));
+		vec4 v11 = SrcAt(q + ivec2(i1.x, i1.y));
 		v = mix(mix(v00, v10, a.x), mix(v01, v11, a.x), a.y);
 	}
-	if (UseSc != 0) v *= texelFetch(Scale, ivec2(is, b), 0);
+	if (UseSc != 0) v *= At(Scale, ScScale, ivec2(is, b));
 	return v;
 }
 

@@ -17,7 +17,7 @@ void main()
 	if (UseRes != 0) {
 		ivec2 r = ivec2(s * ResW, b * ResH + y);
 		for (int x = 0; x < InW; ++x)
-			acc += texelFetch(Res, r + ivec2(x, 0), 0);
+			acc += At(Res, ResScale, r + ivec2(x, 0));
 	}
 	o = acc;
 }
