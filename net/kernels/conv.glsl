@@ -1,7 +1,7 @@
 // K x K convolution over all input slices. An input that is neither upsampled
-// nor scaled is read directly, without the cost of In; 1 x 1 layers get their
-// own copy with constant tap loops. (A software rasteriser runs every branch
-// of an if under a mask, so each extra dedicated copy costs every layer.)
+// nor scaled is read directly, without the cost of In. The kernel is built
+// per layer shape, so the branch not taken folds away and the tap loops have
+// constant bounds.
 vec4 PlainTaps(int k, int os, int x, int y, int b)
 {
 	int y0 = y * Stride - PadT;
@@ -54,8 +54,6 @@ void main()
 	vec4 acc = Wt(Bias + os);
 	if (Up != 0 || UseSc != 0)
 		acc += InputTaps(os, x, y, b);
-	else if (K == 1)
-		acc += PlainTaps(1, os, x, y, b);
 	else
 		acc += PlainTaps(K, os, x, y, b);
 	o = Finish(acc, os, x, y, b);

@@ -128,8 +128,7 @@ mat4 M(int i)
 
 // Depthwise k x k sum of slice s around output (x, y), read straight from Src.
 // A tap outside the input reads a clamped texel with weight zero, so the loops
-// have no branches; callers pass a constant k where they can, which lets both
-// loops unroll.
+// have no branches and, with the layer's constant k, unroll.
 vec4 DepthwiseTaps(int k, int s, int x, int y, int b)
 {
 	int y0 = y * Stride - PadT;
@@ -150,13 +149,10 @@ vec4 DepthwiseTaps(int k, int s, int x, int y, int b)
 }
 
 // Bias plus the depthwise taps of slice s: the whole sum of a depthwise layer
-// before any activation. The 3 x 3 case gets a constant bound so it unrolls.
+// before any activation.
 vec4 DepthwiseSum(int s, int x, int y, int b)
 {
 	vec4 acc = Wt(Bias + s);
-	if (K == 3)
-		acc += DepthwiseTaps(3, s, x, y, b);
-	else
-		acc += DepthwiseTaps(K, s, x, y, b);
+	acc += DepthwiseTaps(K, s, x, y, b);
 	return acc;
 }

@@ -21,12 +21,7 @@ void main()
 		o = vec4(0.0);
 		return;
 	}
-	// The kernel size is tested outside the slice loop, so that the 3 x 3
-	// copy's taps unroll and no branch runs per slice.
 	vec4 acc = Wt(Bias2 + os);
-	if (K == 3)
-		acc += Separable(3, os, x, y, b);
-	else
-		acc += Separable(K, os, x, y, b);
+	acc += Separable(K, os, x, y, b);
 	o = Finish(acc, os, x, y, b);
 }
