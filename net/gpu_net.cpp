@@ -9,6 +9,7 @@
 #include "gpu/pass.h"
 #include "gpu/shader_defines.h"
 #include "gpu/shared_texture_cache.h"
+#include "net/half_float.h"
 #include "net/weight_atlas.h"
 
 namespace {
@@ -62,6 +63,7 @@ bool GpuNet::Build(const LayerRecord* layers, int32_t layerCount, const uint8_t*
         outputs_.resize(count);
         temps_.resize(count);
         fused_.assign(count, false);
+        depthwise_.assign(count, {});
         programs_.reset(new ShaderProgram[2 * count]);
         for (int32_t j = 0; j < layerCount && ok; ++j) {
             const LayerRecord& layer = layers[j];
@@ -72,7 +74,12 @@ bool GpuNet::Build(const LayerRecord* layers, int32_t layerCount, const uint8_t*
                 if (!fused_[at])
                     ok = temps_[at].Create(Slices(layer.Cin) * layer.OutW, layer.OutH * batch, GL_RGBA32F, false, 1);
             }
-            const std::string defines = LayerDefines(layer);
+            std::string defines = LayerDefines(layer);
+            if (ok && layer.type == 1 && fused_[at]) {
+                depthwise_[at] = DepthwiseTerms(layer, blob);
+                if (!depthwise_[at].empty())
+                    AddDefine(&defines, "DepthwiseTerms", static_cast<int32_t>(depthwise_[at].size() / 4));
+            }
             if (ok && layer.type == 1 && !fused_[at]) {
                 ok = BuildKernel(programs_[2 * at], KernelSource(kDepthwise), defines) &&
                      BuildKernel(programs_[2 * at + 1], KernelSource(kPointwise), defines);
@@ -99,6 +106,7 @@ void GpuNet::Teardown() {
     outputs_.clear();
     temps_.clear();
     fused_.clear();
+    depthwise_.clear();
     if (atlasKey_ != nullptr) ReleaseShared(atlasKey_);
     atlasKey_ = nullptr;
     atlas_ = 0;
@@ -139,13 +147,13 @@ void GpuNet::Run(int32_t rows, int32_t first, int32_t last) {
         if (layer.type == 1 && !fused_[static_cast<size_t>(i)]) {
             const RenderTarget& temp = temps_[static_cast<size_t>(i)];
             const uint32_t depthwiseUnits[4] = {atlas_, source, residual, gate_};
-            DrawPass(programs[0], layer, depthwiseUnits, 4, sourceTarget, temp, rows);
+            DrawPass(programs[0], layer, {}, depthwiseUnits, 4, sourceTarget, temp, rows);
             const uint32_t pointwiseUnits[4] = {atlas_, temp.Texture(0), residual, gate_};
-            DrawPass(programs[1], layer, pointwiseUnits, 4, temp, output, rows);
+            DrawPass(programs[1], layer, {}, pointwiseUnits, 4, temp, output, rows);
             continue;
         }
         const uint32_t units[6] = {atlas_, source, residual, gate_, scale, residualScale};
-        DrawPass(programs[0], layer, units, 6, sourceTarget, output, rows);
+        DrawPass(programs[0], layer, depthwise_[static_cast<size_t>(i)], units, 6, sourceTarget, output, rows);
     }
 }
 
@@ -161,11 +169,35 @@ GpuNet::Kernel GpuNet::KernelOf(const LayerRecord& layer) {
     }
 }
 
-void GpuNet::DrawPass(const ShaderProgram& program, const LayerRecord& layer, const uint32_t* units, int unitCount,
-                      const RenderTarget& source, const RenderTarget& target, int32_t rows) const {
+void GpuNet::DrawPass(const ShaderProgram& program, const LayerRecord& layer, const std::vector<float>& depthwise,
+                      const uint32_t* units, int unitCount, const RenderTarget& source, const RenderTarget& target,
+                      int32_t rows) const {
     Pass pass(program, units, unitCount);
     SetLayerUniforms(program, layer, source);
+    if (!depthwise.empty())
+        glUniform4fv(program.UniformLocation("DepthwiseW"), static_cast<GLsizei>(depthwise.size() / 4),
+                     depthwise.data());
     pass.Draw(target, target.width, rows * layer.OutH, quad_);
+}
+
+std::vector<float> GpuNet::DepthwiseTerms(const LayerRecord& layer, const uint8_t* blob) {
+    const int32_t taps = Slices(layer.Cin) * layer.K * layer.K, biases = Slices(layer.Cin);
+    GLint vectors = 0;
+    glGetIntegerv(GL_MAX_FRAGMENT_UNIFORM_VECTORS, &vectors);
+    // Room is left for the kernel's other uniforms; a layer with more terms
+    // reads them from the atlas.
+    if (taps + biases > vectors - kOtherUniformVectors) return {};
+    std::vector<float> terms;
+    terms.reserve(static_cast<size_t>(taps + biases) * 4);
+    auto copy = [&terms, blob](int32_t first, int32_t count) {
+        for (int32_t i = 0; i < 4 * count; ++i) {
+            const uint8_t* at = blob + (static_cast<size_t>(first) * 4 + static_cast<size_t>(i)) * 2;
+            terms.push_back(HalfBitsToFloat(static_cast<uint16_t>(at[0] | (at[1] << 8))));
+        }
+    };
+    copy(layer.Base, taps);
+    copy(layer.Bias, biases);
+    return terms;
 }
 
 std::string GpuNet::LayerDefines(const LayerRecord& layer) const {

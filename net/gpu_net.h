@@ -46,13 +46,18 @@ public:
     int32_t ProgramCount() const;
 
 private:
+    static constexpr int32_t kOtherUniformVectors = 64;
     enum Kernel { kConv, kDepthwise, kPointwise, kSeparable, kDepthwiseAct, kRowSum, kPoolDense, kScaleAdd,
                   kDeconv2, kKernelCount };
     static Kernel KernelOf(const LayerRecord& layer);  // the one-pass kernel of a layer
     // The #define block that fixes the layer's figures in its own kernel builds.
     std::string LayerDefines(const LayerRecord& layer) const;
     void SetLayerUniforms(const ShaderProgram& program, const LayerRecord& layer, const RenderTarget& source) const;
-    void DrawPass(const ShaderProgram& program, const LayerRecord& layer, const uint32_t* units, int unitCount,
+    // The depthwise taps and biases of a fused separable layer as floats, for
+    // the kernel's uniform array; empty when they do not fit in one.
+    static std::vector<float> DepthwiseTerms(const LayerRecord& layer, const uint8_t* blob);
+    void DrawPass(const ShaderProgram& program, const LayerRecord& layer, const std::vector<float>& depthwise,
+                  const uint32_t* units, int unitCount,
                   const RenderTarget& source, const RenderTarget& target, int32_t rows) const;
 
     const LayerRecord* layers_ = nullptr;
@@ -69,6 +74,7 @@ private:
     std::vector<RenderTarget> outputs_;
     std::vector<RenderTarget> temps_;
     std::vector<bool> fused_;
+    std::vector<std::vector<float>> depthwise_;  // per layer, see DepthwiseTerms
     // Two per layer: its one pass, or the depthwise and the 1 x 1 pass of an
     // unfused separable block.
     std::unique_ptr<ShaderProgram[]> programs_;

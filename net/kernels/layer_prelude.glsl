@@ -126,6 +126,18 @@ mat4 M(int i)
 	return mat4(Wt(i), Wt(i + 1), Wt(i + 2), Wt(i + 3));
 }
 
+#ifdef DepthwiseTerms
+// The depthwise taps (Sin * K * K) and then biases (Sin) of a layer whose
+// every fragment reads the same ones, as plain uniforms: the same values as
+// in the atlas, at the cost of a load instead of a texture lookup.
+uniform vec4 DepthwiseW[DepthwiseTerms];
+#define DepthwiseWeight(s, t) DepthwiseW[(s) * K * K + (t)]
+#define DepthwiseBias(s) DepthwiseW[Sin * K * K + (s)]
+#else
+#define DepthwiseWeight(s, t) Wt(Base + (s) * K * K + (t))
+#define DepthwiseBias(s) Wt(Bias + (s))
+#endif
+
 // Depthwise k x k sum of slice s around output (x, y), read straight from Src.
 // A tap outside the input reads a clamped texel with weight zero, so the loops
 // have no branches and, with the layer's constant k, unroll.
@@ -133,7 +145,6 @@ vec4 DepthwiseTaps(int k, int s, int x, int y, int b)
 {
 	int y0 = y * Stride - PadT;
 	int x0 = x * Stride - PadL;
-	int wb = Base + s * k * k;
 	vec4 d = vec4(Zero);
 	for (int ty = 0; ty < k; ++ty) {
 		int sy = y0 + ty;
@@ -142,7 +153,7 @@ vec4 DepthwiseTaps(int k, int s, int x, int y, int b)
 		for (int tx = 0; tx < k; ++tx) {
 			int sx = x0 + tx;
 			float v = (sx >= 0 && sx < InW) ? vy : 0.0;
-			d += (v * Wt(wb + ty * k + tx)) * SrcAt(ivec2(s * InW + clamp(sx, 0, InW - 1), row));
+			d += (v * DepthwiseWeight(s, ty * k + tx)) * SrcAt(ivec2(s * InW + clamp(sx, 0, InW - 1), row));
 		}
 	}
 	return d;
@@ -152,7 +163,7 @@ vec4 DepthwiseTaps(int k, int s, int x, int y, int b)
 // before any activation.
 vec4 DepthwiseSum(int s, int x, int y, int b)
 {
-	vec4 acc = Wt(Bias + s);
+	vec4 acc = DepthwiseBias(s);
 	acc += DepthwiseTaps(K, s, x, y, b);
 	return acc;
 }

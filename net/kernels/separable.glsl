@@ -4,7 +4,7 @@ vec4 Separable(int k, int os, int x, int y, int b)
 {
 	vec4 acc = vec4(Zero);
 	for (int is = 0; is < Sin; ++is) {
-		vec4 d = Wt(Bias + is) + DepthwiseTaps(k, is, x, y, b);
+		vec4 d = DepthwiseBias(is) + DepthwiseTaps(k, is, x, y, b);
 		acc += M(Base2 + (os * Sin + is) * 4) * d;
 	}
 	return acc;
