@@ -12,7 +12,8 @@ constexpr int32_t kStillReadings = 48;
 constexpr int32_t kContentBoxFrames = 30;
 }  // namespace
 
-BodySkinInputs Velvora::RunBodySkin(const FrameInput& input, const BeautySettings& settings, bool changed) {
+BodySkinInputs Velvora::RunBodySkin(const FrameInput& input, const BeautySettings& settings, Velvora* lead,
+                                    bool changed) {
     SharingState& s = sharing_;
     const bool wanted = values_[kAllSkin] > 0.5f &&
                         (values_[kBlurLevel] > 0.f || values_[kColorLevel] > 0.f || values_[kRedLevel] > 0.f);
@@ -24,7 +25,6 @@ BodySkinInputs Velvora::RunBodySkin(const FrameInput& input, const BeautySetting
 
     // A face-AI follower whose lead ran the same body skin in this frame shows
     // the lead's mask and statistics instead of running its own.
-    Velvora* lead = s.useLeadFaceAi ? SharingLead() : nullptr;
     if (lead != nullptr && lead->bodySerial_ == lead->serial_ && lead->sharing_.bodyHash == s.bodyHash &&
         lead->body_.MaskValid()) {
         s.borrowedBody = true;

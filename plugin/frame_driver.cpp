@@ -80,7 +80,7 @@ bool Velvora::RunFrame(const FrameInput& input, const int32_t hostViewport[4]) {
     stats_.BeginPhase(GpuPhase::kFaceAi);
 
     // Face AI, unless the lead's is used.
-    const Velvora* faceLead = sharing_.useLeadFaceAi ? SharingLead() : nullptr;
+    Velvora* const faceLead = sharing_.useLeadFaceAi ? SharingLead() : nullptr;
     const FaceTracker& faceSource = faceLead != nullptr ? faceLead->tracker_ : tracker_;
     if (faceLead != nullptr) {
         CountActivity(sharing_, false);
@@ -134,7 +134,7 @@ bool Velvora::RunFrame(const FrameInput& input, const int32_t hostViewport[4]) {
 
     stats_.EndPhase(GpuPhase::kFaceAi);
     stats_.BeginPhase(GpuPhase::kAllSkin);
-    const BodySkinInputs body = RunBodySkin(input, beauty.settings, changed);
+    const BodySkinInputs body = RunBodySkin(input, beauty.settings, faceLead, changed);
     stats_.EndPhase(GpuPhase::kAllSkin);
     stats_.BeginPhase(GpuPhase::kFaceBeauty);
     const SavedTarget host = SavedTarget::Current();

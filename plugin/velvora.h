@@ -47,7 +47,9 @@ public:
 private:
     bool RunFrame(const struct FrameInput& input, const int32_t hostViewport[4]);
     // The whole-body skin step of a frame; answers the picture passes' body inputs.
-    BodySkinInputs RunBodySkin(const struct FrameInput& input, const BeautySettings& settings, bool changed);
+    // lead: the copy whose face AI this frame shows, or null.
+    BodySkinInputs RunBodySkin(const struct FrameInput& input, const BeautySettings& settings, Velvora* lead,
+                               bool changed);
     static BodySkinInputs BodyInputs(const BodySkin& body, const BeautySettings& settings);
     void MaybeWriteStatusLine(const FrameInput& input, const FaceTracker& used);
 

@@ -20,22 +20,7 @@ int Cycles() {
     return cycles > 0 ? cycles : 200;
 }
 
-class PluginLifecycle : public PluginTest {
-protected:
-    // One instance's life: made, a few parameters and frames, gone.
-    void Cycle(HostFrame& frame, int index) {
-        FFInstanceID instance = Instantiate(64, 48);
-        ASSERT_NE(instance, nullptr);
-        EXPECT_EQ(plugin_.SetParam(instance, 34, float(index % 8)), FF_SUCCESS);  // face slots change with it
-        FFGLTextureStruct input = frame.Input();
-        for (int i = 0; i < 2; ++i) {
-            frame.BindOutput();
-            plugin_.SetTime(instance, i / 30.0);
-            EXPECT_EQ(plugin_.Process(instance, &input, frame.Framebuffer()), FF_SUCCESS);
-        }
-        Deinstantiate(instance);
-    }
-};
+using PluginLifecycle = PluginTest;
 
 TEST_F(PluginLifecycle, TwoHundredCyclesLeaveNothingBehind) {
     HostFrame frame;
@@ -50,12 +35,12 @@ TEST_F(PluginLifecycle, TwoHundredCyclesLeaveNothingBehind) {
     // per-context caches, so the cycles below show per-instance leaks.
     FFInstanceID anchor = Instantiate(64, 48);
     ASSERT_NE(anchor, nullptr);
-    for (int i = 0; i < 20; ++i) Cycle(frame, i);
+    for (int i = 0; i < 20; ++i) InstanceCycle(frame, i);
     const GLObjectCount withAnchor = CountGLObjects();
     const long residentBefore = ResidentKilobytes();
 
     const int cycles = Cycles();
-    for (int i = 0; i < cycles && !HasFailure(); ++i) Cycle(frame, i);
+    for (int i = 0; i < cycles && !HasFailure(); ++i) InstanceCycle(frame, i);
 
     EXPECT_EQ(CountGLObjects(), withAnchor) << "after " << cycles << " cycles next to a long-lived instance";
     const long growth = ResidentKilobytes() - residentBefore;
@@ -68,7 +53,7 @@ TEST_F(PluginLifecycle, TwoHundredCyclesLeaveNothingBehind) {
     // The last instance takes the shared objects with it.
     Deinstantiate(anchor);
     EXPECT_EQ(CountGLObjects(), empty) << "after the last instance";
-    for (int i = 0; i < 3; ++i) Cycle(frame, i);
+    for (int i = 0; i < 3; ++i) InstanceCycle(frame, i);
     EXPECT_EQ(CountGLObjects(), empty) << "after cycles with no other instance";
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "gpu/gl.h"
+#include "host/frame_io.h"
 
 void PluginTest::SetUp() {
     GlTest::SetUp();
@@ -30,6 +31,19 @@ void PluginTest::Deinstantiate(FFInstanceID instance) {
     ASSERT_NE(found, instances_.end());
     instances_.erase(found);
     EXPECT_EQ(plugin_.Deinstantiate(instance), FF_SUCCESS);
+}
+
+void PluginTest::InstanceCycle(HostFrame& frame, int index) {
+    FFInstanceID instance = Instantiate(64, 48);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(plugin_.SetParam(instance, plugin_.FindParam("Max Face Number"), float(index % 8)), FF_SUCCESS);
+    FFGLTextureStruct input = frame.Input();
+    for (int i = 0; i < 2; ++i) {
+        frame.BindOutput();
+        plugin_.SetTime(instance, i / 30.0);
+        EXPECT_EQ(plugin_.Process(instance, &input, frame.Framebuffer()), FF_SUCCESS);
+    }
+    Deinstantiate(instance);
 }
 
 HostGLState HostGLState::Read() {

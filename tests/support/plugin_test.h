@@ -7,6 +7,8 @@
 #include "host/plugin_client.h"
 #include "tests/support/gl_test.h"
 
+class HostFrame;
+
 class PluginTest : public GlTest {
 protected:
     void SetUp() override;
@@ -16,6 +18,10 @@ protected:
     FFInstanceID Instantiate(int width, int height);
     // Deinstantiates an instance made by Instantiate.
     void Deinstantiate(FFInstanceID instance);
+    // One instance's life as a host adding and removing the effect lives it:
+    // made at 64x48, "Max Face Number" set from index (the face slots change
+    // with it), two frames of the frame's input, gone.
+    void InstanceCycle(HostFrame& frame, int index);
 
     PluginClient plugin_;
     std::vector<FFInstanceID> instances_;

@@ -12,6 +12,7 @@
 
 #include "gpu/gl.h"
 #include "host/frame_io.h"
+#include "tests/support/gl_objects.h"
 #include "tests/support/plugin_test.h"
 #include "tests/windows/pam_picture.h"
 
@@ -49,34 +50,6 @@ double CentreRoughness(const Picture& p) {
         }
     }
     return sum / count;
-}
-
-struct GLObjectCount {
-    int programs = 0, shaders = 0, textures = 0, buffers = 0, framebuffers = 0, vertexArrays = 0;
-    bool operator==(const GLObjectCount& o) const {
-        return programs == o.programs && shaders == o.shaders && textures == o.textures && buffers == o.buffers &&
-               framebuffers == o.framebuffers && vertexArrays == o.vertexArrays;
-    }
-};
-
-std::ostream& operator<<(std::ostream& out, const GLObjectCount& c) {
-    return out << "{programs " << c.programs << ", shaders " << c.shaders << ", textures " << c.textures
-               << ", buffers " << c.buffers << ", framebuffers " << c.framebuffers << ", vertex arrays "
-               << c.vertexArrays << "}";
-}
-
-// Names are small integers handed out from 1; a wide scan finds every live one.
-GLObjectCount CountGLObjects() {
-    GLObjectCount count;
-    for (GLuint name = 1; name < 8192; ++name) {
-        count.programs += glIsProgram(name) ? 1 : 0;
-        count.shaders += glIsShader(name) ? 1 : 0;
-        count.textures += glIsTexture(name) ? 1 : 0;
-        count.buffers += glIsBuffer(name) ? 1 : 0;
-        count.framebuffers += glIsFramebuffer(name) ? 1 : 0;
-        count.vertexArrays += glIsVertexArray(name) ? 1 : 0;
-    }
-    return count;
 }
 
 class DllHost : public PluginTest {
@@ -183,25 +156,13 @@ TEST_F(DllHost, InstancesComeAndGoWithoutLeavingGLObjects) {
     const GLObjectCount empty = CountGLObjects();
     PluginClient::EchoLog(false);  // one status line per instance
 
-    auto cycle = [&](int index) {
-        FFInstanceID instance = Instantiate(64, 48);
-        ASSERT_NE(instance, nullptr);
-        EXPECT_EQ(plugin_.SetParam(instance, 34, float(index % 8)), FF_SUCCESS);  // face slots change with it
-        FFGLTextureStruct input = frame.Input();
-        for (int i = 0; i < 2; ++i) {
-            frame.BindOutput();
-            plugin_.SetTime(instance, i / 30.0);
-            EXPECT_EQ(plugin_.Process(instance, &input, frame.Framebuffer()), FF_SUCCESS);
-        }
-        Deinstantiate(instance);
-    };
     // A long-lived instance keeps the shared programs and textures, so the
     // cycles show what each instance leaves behind.
     FFInstanceID anchor = Instantiate(64, 48);
     ASSERT_NE(anchor, nullptr);
-    for (int i = 0; i < 3; ++i) cycle(i);
+    for (int i = 0; i < 3; ++i) InstanceCycle(frame, i);
     const GLObjectCount withAnchor = CountGLObjects();
-    for (int i = 0; i < 20 && !HasFailure(); ++i) cycle(i);
+    for (int i = 0; i < 20 && !HasFailure(); ++i) InstanceCycle(frame, i);
     EXPECT_EQ(CountGLObjects(), withAnchor) << "after 20 cycles next to a long-lived instance";
     Deinstantiate(anchor);
     EXPECT_EQ(CountGLObjects(), empty) << "after the last instance";
