@@ -59,12 +59,19 @@ bool BodyWeights(vec3 g, vec3 lp, out float bw, out float cw, out vec4 ca, out v
     // where a strong setting's filter would flatten them.
     vec4 nz = BodyInfo(5);
     float grain = nz.w > 0.5 ? 0.9 * nz.x * sqrt(max(dot(lp, kY), 0.02)) : 0.0;
-    flatness *= 1.0 - smoothstep(0.009 + grain, 0.017 + grain, cbt.a);
-    // Whitening and rosy only on smooth skin about as bright as this person's;
-    // on the face area and the neck just below it they follow the face, on skin
+    float fine = 1.0 - smoothstep(0.009 + grain, 0.017 + grain, cbt.a);
+    flatness *= fine;
+    // Whitening and rosy only on smooth skin about as bright as this person's
+    // (fully from 0.6 of the face's mean luma, none below 0.3: a neck in the
+    // chin's shadow is the same skin) and without the fine texture of hair; on
+    // the face area and the neck just below it they follow the face, on skin
     // colour alone, so that face and neck meet without a step.
-    float tone = mix((1.0 - smoothstep(0.4, 0.85, am)) * smoothstep(0.45, 0.75, dot(lp, kY) / max(m0.z, 0.05)), 1.0,
-                     BodyFaceArea(g.xy));
+    float tone = mix((1.0 - smoothstep(0.4, 0.85, am)) * fine * smoothstep(0.30, 0.60, dot(lp, kY) / max(m0.z, 0.05)),
+                     1.0, BodyFaceArea(g.xy));
+    // Until a face has seeded the model (texel 3's w: the face's sample count),
+    // the person's skin brightness is unknown and the generic model takes in
+    // cream, crema and light wood as well as skin: smoothing only.
+    if (BodyInfo(3).w < 0.5) tone = 0.0;
     if (flatness <= 0.0 && tone <= 0.0) {
         cw = 0.0;
         return false;

@@ -31,12 +31,26 @@ float BodyPersonWeight(vec2 uv) { return smoothstep(0.45, 0.8, BodyPerson(uv)); 
 
 // The skin model with a looser distance and the hue pointing the model's way:
 // the generic model's ellipse alone also reaches grey and bluish dark clothes.
+// Along the hue, the saturation may exceed the model's by no more than its
+// own spread allows: orange and tan cloth has skin's hue, and in its lit parts
+// skin's brightness too, but twice the saturation of the skin of a face. (The
+// loose distance alone lets through what lies along the model's long axis,
+// which is the saturation axis.)
 float BodySkinLike(vec3 c, vec4 m0, vec4 m1)
 {
     float y = dot(c, kY);
     vec2 n = vec2(dot(c, kCb), dot(c, kCr)) / max(y, 0.06);
-    float h = dot(n, m0.xy) / max(length(n) * length(m0.xy), 1e-5);
-    return SkinLike(c, m0, m1, 2.0) * smoothstep(0.80, 0.93, h);
+    float mu = length(m0.xy);
+    float h = dot(n, m0.xy) / max(length(n) * mu, 1e-5);
+    vec2 u = m0.xy / max(mu, 1e-5);
+    float spread = sqrt(max(u.x * u.x * m1.x + u.y * u.y * m1.y + 2.0 * u.x * u.y * m1.z, 0.0) + 0.018 * 0.018);
+    float s = length(n);
+    float sat = 1.0 - smoothstep(mu + 2.0 * spread, mu + 3.5 * spread, s);
+    // Once the model is this person's (texel 3's w: the face's sample count),
+    // greys and off-whites of less than half its saturation (a beige wall, a
+    // white strap) are not the same skin either.
+    if (m1.w > 0.5) sat *= smoothstep(0.3, 0.5, s / max(mu, 0.03));
+    return SkinLike(c, m0, m1, 2.0) * smoothstep(0.80, 0.93, h) * sat;
 }
 
 vec2 BodyUV(vec2 p)

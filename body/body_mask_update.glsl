@@ -69,11 +69,18 @@ vec4 InfoTexel(int i, vec4 roi, float rot, float shortSide, bool prevOk)
         // Generic skin tones from light to dark until a face is seen, then this
         // person's skin, kept a little wider.
         vec4 cur = i == 2 ? vec4(-0.158, 0.177, 0.5, 1.0) : vec4(0.0070, 0.0048, -0.0048, 0.0);
-        if (prevOk && texelFetch(Prev, ivec2(2, 144), 0).w > 0.5) cur = texelFetch(Prev, ivec2(i, 144), 0);
+        bool kept = prevOk && texelFetch(Prev, ivec2(2, 144), 0).w > 0.5;
+        if (kept) cur = texelFetch(Prev, ivec2(i, 144), 0);
         if (best >= 0) {
             vec4 f = texelFetch(SkinT, ivec2(i - 2, best), 0);
             if (i == 3) f.xy += 0.0006;
-            cur = mix(cur, f, 0.25);
+            // The first face replaces the generic model outright: mixed in a
+            // quarter at a time, the generic spread (light to dark skin, and
+            // with it tan and orange cloth) would stay for many results, and
+            // for good on a still picture, which takes one result only.
+            // Texel 3's w carries the face's sample count: 0 in the generic model.
+            bool seeded = kept && texelFetch(Prev, ivec2(3, 144), 0).w > 0.5;
+            cur = seeded ? mix(cur, f, 0.25) : f;
         }
         return cur;
     }

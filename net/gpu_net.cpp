@@ -1,22 +1,34 @@
 #include "net/gpu_net.h"
 
 #include <algorithm>
+#include <set>
 #include <string>
 
 #include "glsl_sources.h"
 #include "gpu/gl.h"
 #include "gpu/pass.h"
+#include "gpu/shader_defines.h"
 #include "gpu/shared_texture_cache.h"
+#include "net/half_float.h"
 #include "net/weight_atlas.h"
 
 namespace {
 
 int32_t Slices(int32_t channels) { return (channels + 3) / 4; }
 
-bool BuildKernel(ShaderProgram& program, const char* kernelMain) {
-    std::string fragment = glsl::net_kernels_layer_prelude;
+bool BuildKernel(ShaderProgram& program, const char* kernelMain, const std::string& defines) {
+    std::string fragment = WithDefines(glsl::net_kernels_layer_prelude, defines);
     fragment += kernelMain;
     return program.Build(glsl::gpu_screen_quad_vertex, fragment);
+}
+
+const char* KernelSource(int kernel) {
+    static const char* const sources[] = {glsl::net_kernels_conv,          glsl::net_kernels_depthwise,
+                                          glsl::net_kernels_pointwise,     glsl::net_kernels_separable,
+                                          glsl::net_kernels_depthwise_act, glsl::net_kernels_row_sum,
+                                          glsl::net_kernels_pool_dense,    glsl::net_kernels_scale_add,
+                                          glsl::net_kernels_deconv2};
+    return sources[kernel];
 }
 
 }  // namespace
@@ -39,20 +51,7 @@ bool GpuNet::Build(const LayerRecord* layers, int32_t layerCount, const uint8_t*
     batch_ = batch;
     atlasRows_ = atlasRows;
 
-    bool ok = BuildKernel(programs_[kConv], glsl::net_kernels_conv) &&
-              BuildKernel(programs_[kDepthwise], glsl::net_kernels_depthwise) &&
-              BuildKernel(programs_[kPointwise], glsl::net_kernels_pointwise) &&
-              BuildKernel(programs_[kSeparable], glsl::net_kernels_separable) && quad_.Initialise();
-    const bool anyLater = std::any_of(layers, layers + std::max(layerCount, 0),
-                                      [](const LayerRecord& layer) { return layer.type >= 2; });
-    if (ok && anyLater) {
-        ok = BuildKernel(programs_[kDepthwiseAct], glsl::net_kernels_depthwise_act) &&
-             BuildKernel(programs_[kRowSum], glsl::net_kernels_row_sum) &&
-             BuildKernel(programs_[kPoolDense], glsl::net_kernels_pool_dense) &&
-             BuildKernel(programs_[kScaleAdd], glsl::net_kernels_scale_add) &&
-             BuildKernel(programs_[kDeconv2], glsl::net_kernels_deconv2);
-    }
-    ok = ok && input_.Create(inputWidth, inputHeight * batch, GL_RGBA32F, false, 1);
+    bool ok = quad_.Initialise() && input_.Create(inputWidth, inputHeight * batch, GL_RGBA32F, false, 1);
     if (ok) {
         const WeightAtlasSource source{blob, atlasRows};
         atlas_ = AcquireShared(blob, CreateWeightAtlas, &source);
@@ -60,9 +59,12 @@ bool GpuNet::Build(const LayerRecord* layers, int32_t layerCount, const uint8_t*
         ok = atlas_ != 0;
     }
     if (ok) {
-        outputs_.resize(static_cast<size_t>(std::max(layerCount, 0)));
-        temps_.resize(static_cast<size_t>(std::max(layerCount, 0)));
-        fused_.assign(static_cast<size_t>(std::max(layerCount, 0)), false);
+        const size_t count = static_cast<size_t>(std::max(layerCount, 0));
+        outputs_.resize(count);
+        temps_.resize(count);
+        fused_.assign(count, false);
+        depthwise_.assign(count, {});
+        programs_.reset(new ShaderProgram[2 * count]);
         for (int32_t j = 0; j < layerCount && ok; ++j) {
             const LayerRecord& layer = layers[j];
             const size_t at = static_cast<size_t>(j);
@@ -71,6 +73,18 @@ bool GpuNet::Build(const LayerRecord* layers, int32_t layerCount, const uint8_t*
                 fused_[at] = SeparableRunsFused(layer);
                 if (!fused_[at])
                     ok = temps_[at].Create(Slices(layer.Cin) * layer.OutW, layer.OutH * batch, GL_RGBA32F, false, 1);
+            }
+            std::string defines = LayerDefines(layer);
+            if (ok && layer.type == 1 && fused_[at]) {
+                depthwise_[at] = DepthwiseTerms(layer, blob);
+                if (!depthwise_[at].empty())
+                    AddDefine(&defines, "DepthwiseTerms", static_cast<int32_t>(depthwise_[at].size() / 4));
+            }
+            if (ok && layer.type == 1 && !fused_[at]) {
+                ok = BuildKernel(programs_[2 * at], KernelSource(kDepthwise), defines) &&
+                     BuildKernel(programs_[2 * at + 1], KernelSource(kPointwise), defines);
+            } else if (ok) {
+                ok = BuildKernel(programs_[2 * at], KernelSource(KernelOf(layer)), defines);
             }
         }
     }
@@ -83,7 +97,8 @@ bool GpuNet::Build(const LayerRecord* layers, int32_t layerCount, const uint8_t*
 }
 
 void GpuNet::Teardown() {
-    for (ShaderProgram& program : programs_) program.Release();
+    for (int32_t k = 0; programs_ && k < 2 * layerCount_; ++k) programs_[static_cast<size_t>(k)].Release();
+    programs_.reset();
     quad_.Release();
     input_.Destroy();
     for (RenderTarget& target : outputs_) target.Destroy();
@@ -91,6 +106,7 @@ void GpuNet::Teardown() {
     outputs_.clear();
     temps_.clear();
     fused_.clear();
+    depthwise_.clear();
     if (atlasKey_ != nullptr) ReleaseShared(atlasKey_);
     atlasKey_ = nullptr;
     atlas_ = 0;
@@ -104,8 +120,10 @@ const RenderTarget& GpuNet::Output(int32_t layer) const {
 }
 
 int32_t GpuNet::ProgramCount() const {
-    return static_cast<int32_t>(
-        std::count_if(std::begin(programs_), std::end(programs_), [](const ShaderProgram& p) { return p.Id() != 0; }));
+    std::set<uint32_t> distinct;
+    for (int32_t k = 0; programs_ && k < 2 * layerCount_; ++k)
+        if (programs_[static_cast<size_t>(k)].Id() != 0) distinct.insert(programs_[static_cast<size_t>(k)].Id());
+    return static_cast<int32_t>(distinct.size());
 }
 
 void GpuNet::Run(int32_t rows, int32_t first, int32_t last) {
@@ -125,39 +143,64 @@ void GpuNet::Run(int32_t rows, int32_t first, int32_t last) {
             layer.Rsc < 1 ? atlas_ : outputs_[static_cast<size_t>(layer.Rsc - 1)].Texture(0);
         const RenderTarget& output = outputs_[static_cast<size_t>(i)];
 
+        const ShaderProgram* programs = &programs_[2 * static_cast<size_t>(i)];
         if (layer.type == 1 && !fused_[static_cast<size_t>(i)]) {
             const RenderTarget& temp = temps_[static_cast<size_t>(i)];
             const uint32_t depthwiseUnits[4] = {atlas_, source, residual, gate_};
-            DrawPass(kDepthwise, layer, depthwiseUnits, 4, sourceTarget, temp, rows);
+            DrawPass(programs[0], layer, {}, depthwiseUnits, 4, sourceTarget, temp, rows);
             const uint32_t pointwiseUnits[4] = {atlas_, temp.Texture(0), residual, gate_};
-            DrawPass(kPointwise, layer, pointwiseUnits, 4, temp, output, rows);
+            DrawPass(programs[1], layer, {}, pointwiseUnits, 4, temp, output, rows);
             continue;
         }
-        Kernel kernel = kConv;
-        switch (layer.type) {
-            case 1: kernel = kSeparable; break;
-            case 2: kernel = kDepthwiseAct; break;
-            case 3: kernel = kRowSum; break;
-            case 4: kernel = kPoolDense; break;
-            case 5: kernel = kScaleAdd; break;
-            case 6: kernel = kDeconv2; break;
-            default: kernel = kConv; break;
-        }
         const uint32_t units[6] = {atlas_, source, residual, gate_, scale, residualScale};
-        DrawPass(kernel, layer, units, 6, sourceTarget, output, rows);
+        DrawPass(programs[0], layer, depthwise_[static_cast<size_t>(i)], units, 6, sourceTarget, output, rows);
     }
 }
 
-void GpuNet::DrawPass(Kernel kernel, const LayerRecord& layer, const uint32_t* units, int unitCount,
-                      const RenderTarget& source, const RenderTarget& target, int32_t rows) const {
-    const ShaderProgram& program = programs_[kernel];
+GpuNet::Kernel GpuNet::KernelOf(const LayerRecord& layer) {
+    switch (layer.type) {
+        case 1: return kSeparable;
+        case 2: return kDepthwiseAct;
+        case 3: return kRowSum;
+        case 4: return kPoolDense;
+        case 5: return kScaleAdd;
+        case 6: return kDeconv2;
+        default: return kConv;
+    }
+}
+
+void GpuNet::DrawPass(const ShaderProgram& program, const LayerRecord& layer, const std::vector<float>& depthwise,
+                      const uint32_t* units, int unitCount, const RenderTarget& source, const RenderTarget& target,
+                      int32_t rows) const {
     Pass pass(program, units, unitCount);
     SetLayerUniforms(program, layer, source);
+    if (!depthwise.empty())
+        glUniform4fv(program.UniformLocation("DepthwiseW"), static_cast<GLsizei>(depthwise.size() / 4),
+                     depthwise.data());
     pass.Draw(target, target.width, rows * layer.OutH, quad_);
 }
 
-void GpuNet::SetLayerUniforms(const ShaderProgram& program, const LayerRecord& layer,
-                              const RenderTarget& source) const {
+std::vector<float> GpuNet::DepthwiseTerms(const LayerRecord& layer, const uint8_t* blob) {
+    const int32_t taps = Slices(layer.Cin) * layer.K * layer.K, biases = Slices(layer.Cin);
+    GLint vectors = 0;
+    glGetIntegerv(GL_MAX_FRAGMENT_UNIFORM_VECTORS, &vectors);
+    // Room is left for the kernel's other uniforms; a layer with more terms
+    // reads them from the atlas.
+    if (taps + biases > vectors - kOtherUniformVectors) return {};
+    std::vector<float> terms;
+    terms.reserve(static_cast<size_t>(taps + biases) * 4);
+    auto copy = [&terms, blob](int32_t first, int32_t count) {
+        for (int32_t i = 0; i < 4 * count; ++i) {
+            const uint8_t* at = blob + (static_cast<size_t>(first) * 4 + static_cast<size_t>(i)) * 2;
+            terms.push_back(HalfBitsToFloat(static_cast<uint16_t>(at[0] | (at[1] << 8))));
+        }
+    };
+    copy(layer.Base, taps);
+    copy(layer.Bias, biases);
+    return terms;
+}
+
+std::string GpuNet::LayerDefines(const LayerRecord& layer) const {
     int32_t srcW = inputWidth_, srcH = inputHeight_, cols = 1;
     if (layer.in >= 0) {
         const LayerRecord& from = layers_[layer.in];
@@ -171,44 +214,60 @@ void GpuNet::SetLayerUniforms(const ShaderProgram& program, const LayerRecord& l
         resH = layers_[layer.res].OutH;
     }
     const int32_t up = layer.Up == 1 ? 2 : 1;
+    std::string block;
+    AddDefine(&block, "LAYER_FIXED", 1);
+    AddDefine(&block, "OutW", layer.OutW);
+    AddDefine(&block, "OutH", layer.OutH);
+    AddDefine(&block, "InW", srcW * up);
+    AddDefine(&block, "InH", srcH * up);
+    AddDefine(&block, "SrcW", srcW);
+    AddDefine(&block, "SrcH", srcH);
+    AddDefine(&block, "Sin", Slices(layer.Cin));
+    AddDefine(&block, "K", layer.K);
+    AddDefine(&block, "Stride", layer.stride);
+    AddDefine(&block, "PadT", layer.padT);
+    AddDefine(&block, "PadL", layer.padL);
+    AddDefine(&block, "ActT", layer.ActT);
+    AddDefine(&block, "Act2T", layer.Act2T);
+    AddDefine(&block, "Mid", layer.Mid);
+    AddDefine(&block, "Post", layer.Post);
+    AddDefine(&block, "Up", layer.Up);
+    AddDefine(&block, "Pool", layer.pool);
+    AddDefine(&block, "UseRes", layer.res != -2 ? 1 : 0);
+    AddDefine(&block, "ResS", layer.res != -2 ? Slices(layer.ResC) : 0);
+    AddDefine(&block, "ResW", resW);
+    AddDefine(&block, "ResH", resH);
+    AddDefine(&block, "UseSc", layer.Sc > 0 ? 1 : 0);
+    AddDefine(&block, "UseRsc", layer.Rsc > 0 ? 1 : 0);
+    AddDefine(&block, "Cols", cols);
+    return block;
+}
+
+void GpuNet::SetLayerUniforms(const ShaderProgram& program, const LayerRecord& layer, const RenderTarget& source) const {
     glUniform1i(program.UniformLocation("Atlas"), 0);
     glUniform1i(program.UniformLocation("Src"), 1);
     glUniform1i(program.UniformLocation("Res"), 2);
     glUniform1i(program.UniformLocation("Gate"), 3);
     glUniform1i(program.UniformLocation("Scale"), 4);
     glUniform1i(program.UniformLocation("RScale"), 5);
-    glUniform1i(program.UniformLocation("OutW"), layer.OutW);
-    glUniform1i(program.UniformLocation("OutH"), layer.OutH);
-    glUniform1i(program.UniformLocation("InW"), srcW * up);
-    glUniform1i(program.UniformLocation("InH"), srcH * up);
-    glUniform1i(program.UniformLocation("SrcW"), srcW);
-    glUniform1i(program.UniformLocation("SrcH"), srcH);
-    glUniform1i(program.UniformLocation("Sin"), Slices(layer.Cin));
-    glUniform1i(program.UniformLocation("K"), layer.K);
-    glUniform1i(program.UniformLocation("Stride"), layer.stride);
-    glUniform1i(program.UniformLocation("PadT"), layer.padT);
-    glUniform1i(program.UniformLocation("PadL"), layer.padL);
+    glUniform1i(program.UniformLocation("UseGate"), gate_ != 0 ? 1 : 0);
     glUniform1i(program.UniformLocation("Base"), layer.Base);
     glUniform1i(program.UniformLocation("Bias"), layer.Bias);
     glUniform1i(program.UniformLocation("Base2"), layer.Base2);
     glUniform1i(program.UniformLocation("Bias2"), layer.Bias2);
     glUniform1i(program.UniformLocation("Alpha"), layer.Alpha);
-    glUniform1i(program.UniformLocation("ActT"), layer.ActT);
-    glUniform1i(program.UniformLocation("Act2T"), layer.Act2T);
-    glUniform1i(program.UniformLocation("Mid"), layer.Mid);
-    glUniform1i(program.UniformLocation("Post"), layer.Post);
-    glUniform1i(program.UniformLocation("Up"), layer.Up);
-    glUniform1i(program.UniformLocation("Pool"), layer.pool);
-    glUniform1i(program.UniformLocation("UseRes"), layer.res != -2 ? 1 : 0);
-    glUniform1i(program.UniformLocation("ResS"), layer.res != -2 ? Slices(layer.ResC) : 0);
-    glUniform1i(program.UniformLocation("ResW"), resW);
-    glUniform1i(program.UniformLocation("ResH"), resH);
-    glUniform1i(program.UniformLocation("UseSc"), layer.Sc > 0 ? 1 : 0);
-    glUniform1i(program.UniformLocation("UseRsc"), layer.Rsc > 0 ? 1 : 0);
-    glUniform1i(program.UniformLocation("UseGate"), gate_ != 0 ? 1 : 0);
-    glUniform1i(program.UniformLocation("Cols"), cols);
+    glUniform1f(program.UniformLocation("Zero"), 0.0f);
     glUniform2f(program.UniformLocation("AtlasScale"), 1.0f / float(kWeightAtlasWidth),
                 1.0f / float(std::max(atlasRows_, 1)));
     glUniform2f(program.UniformLocation("SrcScale"), 1.0f / float(std::max(source.width, 1)),
                 1.0f / float(std::max(source.height, 1)));
+    const RenderTarget& res = layer.res >= 0 ? outputs_[static_cast<size_t>(layer.res)] : input_;
+    glUniform2f(program.UniformLocation("ResScale"), 1.0f / float(std::max(res.width, 1)),
+                1.0f / float(std::max(res.height, 1)));
+    const RenderTarget& scale = layer.Sc > 0 ? outputs_[static_cast<size_t>(layer.Sc - 1)] : input_;
+    glUniform2f(program.UniformLocation("ScScale"), 1.0f / float(std::max(scale.width, 1)),
+                1.0f / float(std::max(scale.height, 1)));
+    const RenderTarget& residualScale = layer.Rsc > 0 ? outputs_[static_cast<size_t>(layer.Rsc - 1)] : input_;
+    glUniform2f(program.UniformLocation("RscScale"), 1.0f / float(std::max(residualScale.width, 1)),
+                1.0f / float(std::max(residualScale.height, 1)));
 }

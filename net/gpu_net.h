@@ -3,6 +3,8 @@
 // items are stacked vertically in every texture; a gate texture may skip items.
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "gpu/render_target.h"
@@ -39,13 +41,23 @@ public:
     bool Fused(int32_t layer) const {
         return layer >= 0 && static_cast<size_t>(layer) < fused_.size() && fused_[static_cast<size_t>(layer)];
     }
-    int32_t ProgramCount() const;  // kernel programs built (4 or 9)
+    // Distinct kernel programs built: one per pass of a layer, shared by layers
+    // of the same shape.
+    int32_t ProgramCount() const;
 
 private:
+    static constexpr int32_t kOtherUniformVectors = 64;
     enum Kernel { kConv, kDepthwise, kPointwise, kSeparable, kDepthwiseAct, kRowSum, kPoolDense, kScaleAdd,
                   kDeconv2, kKernelCount };
+    static Kernel KernelOf(const LayerRecord& layer);  // the one-pass kernel of a layer
+    // The #define block that fixes the layer's figures in its own kernel builds.
+    std::string LayerDefines(const LayerRecord& layer) const;
     void SetLayerUniforms(const ShaderProgram& program, const LayerRecord& layer, const RenderTarget& source) const;
-    void DrawPass(Kernel kernel, const LayerRecord& layer, const uint32_t* units, int unitCount,
+    // The depthwise taps and biases of a fused separable layer as floats, for
+    // the kernel's uniform array; empty when they do not fit in one.
+    static std::vector<float> DepthwiseTerms(const LayerRecord& layer, const uint8_t* blob);
+    void DrawPass(const ShaderProgram& program, const LayerRecord& layer, const std::vector<float>& depthwise,
+                  const uint32_t* units, int unitCount,
                   const RenderTarget& source, const RenderTarget& target, int32_t rows) const;
 
     const LayerRecord* layers_ = nullptr;
@@ -62,6 +74,9 @@ private:
     std::vector<RenderTarget> outputs_;
     std::vector<RenderTarget> temps_;
     std::vector<bool> fused_;
-    ShaderProgram programs_[kKernelCount];
+    std::vector<std::vector<float>> depthwise_;  // per layer, see DepthwiseTerms
+    // Two per layer: its one pass, or the depthwise and the 1 x 1 pass of an
+    // unfused separable block.
+    std::unique_ptr<ShaderProgram[]> programs_;
     ScreenQuad quad_;
 };

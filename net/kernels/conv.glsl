@@ -1,12 +1,12 @@
 // K x K convolution over all input slices. An input that is neither upsampled
-// nor scaled is read directly, without the cost of In; 1 x 1 layers get their
-// own copy with constant tap loops. (A software rasteriser runs every branch
-// of an if under a mask, so each extra dedicated copy costs every layer.)
+// nor scaled is read directly, without the cost of In. The kernel is built
+// per layer shape, so the branch not taken folds away and the tap loops have
+// constant bounds.
 vec4 PlainTaps(int k, int os, int x, int y, int b)
 {
 	int y0 = y * Stride - PadT;
 	int x0 = x * Stride - PadL;
-	vec4 acc = vec4(0.0);
+	vec4 acc = vec4(Zero);
 	for (int ty = 0; ty < k; ++ty) {
 		int sy = y0 + ty;
 		float vy = (sy >= 0 && sy < InH) ? 1.0 : 0.0;
@@ -25,7 +25,7 @@ vec4 PlainTaps(int k, int os, int x, int y, int b)
 
 vec4 InputTaps(int os, int x, int y, int b)
 {
-	vec4 acc = vec4(0.0);
+	vec4 acc = vec4(Zero);
 	for (int ty = 0; ty < K; ++ty) {
 		int sy = y * Stride - PadT + ty;
 		if (sy < 0 || sy >= InH) continue;
@@ -54,8 +54,6 @@ void main()
 	vec4 acc = Wt(Bias + os);
 	if (Up != 0 || UseSc != 0)
 		acc += InputTaps(os, x, y, b);
-	else if (K == 1)
-		acc += PlainTaps(1, os, x, y, b);
 	else
 		acc += PlainTaps(K, os, x, y, b);
 	o = Finish(acc, os, x, y, b);

@@ -10,38 +10,26 @@ uniform sampler2D Gate;    // unit 3
 uniform sampler2D Scale;   // unit 4
 uniform sampler2D RScale;  // unit 5
 
-uniform int OutW;
-uniform int OutH;
-uniform int InW;
-uniform int InH;
-uniform int SrcW;
-uniform int SrcH;
-uniform int Sin;
-uniform int K;
-uniform int Stride;
-uniform int PadT;
-uniform int PadL;
-uniform int Base;
-uniform int Bias;
-uniform int Base2;
+// Every kernel is built for one layer, with the layer's figures as #defines
+// (OutW, OutH, InW, InH, SrcW, SrcH, Sin, K, Stride, PadT, PadL, ActT, Act2T,
+// Mid, Post, Up, Pool, UseRes, ResS, ResW, ResH, UseSc, UseRsc, Cols): its loops get constant bounds and unroll, and
+// the branches meant for other layers fold away, where a software rasteriser
+// would otherwise run both sides of each under a mask.
+uniform int UseGate;
+uniform int Base;    // where the layer's parameters start in the atlas: the
+uniform int Bias;    // only figures left as uniforms, so that layers of the
+uniform int Base2;   // same shape share one program
 uniform int Bias2;
 uniform int Alpha;
-uniform int ActT;
-uniform int Act2T;
-uniform int Mid;
-uniform int Post;
-uniform int Up;
-uniform int Pool;
-uniform int UseRes;
-uniform int ResS;
-uniform int ResW;
-uniform int ResH;
-uniform int UseSc;
-uniform int UseRsc;
-uniform int UseGate;
-uniform int Cols;
 uniform vec2 AtlasScale;   // 1 / atlas width, 1 / atlas height
 uniform vec2 SrcScale;     // 1 / width, 1 / height of the Src texture
+uniform vec2 ResScale;     // ... of the Res texture
+uniform vec2 ScScale;      // ... of the Scale texture
+uniform vec2 RscScale;     // ... of the RScale texture
+// 0.0, but out of the compiler's sight: sums start from it, so that 0.0 + x
+// stays an addition (it turns -0.0 into +0.0) and is not folded to x now that
+// the loops unroll; the outputs keep every bit they had with uniform bounds.
+uniform float Zero;
 
 layout(location = 0) out vec4 o;
 
@@ -58,10 +46,16 @@ vec4 Wt(int i)
 	return texture(Atlas, (vec2(i & 1023, i >> 10) + 0.5) * AtlasScale);
 }
 
-// Src texel q, the same exact lookup at the texel's centre.
+// Texel q of a layer texture of the given 1 / size, the same exact lookup at
+// the texel's centre.
+vec4 At(sampler2D map, vec2 scale, ivec2 q)
+{
+	return texture(map, (vec2(q) + 0.5) * scale);
+}
+
 vec4 SrcAt(ivec2 q)
 {
-	return texture(Src, (vec2(q) + 0.5) * SrcScale);
+	return At(Src, SrcScale, q);
 }
 
 vec4 ActN(vec4 x, int t, int os)
@@ -80,17 +74,17 @@ vec4 Act(vec4 x, int os)
 
 vec4 Residual(int os, int x, int y, int b)
 {
-	if (UseRes == 0 || os >= ResS) return vec4(0.0);
+	if (UseRes == 0 || os >= ResS) return vec4(Zero);
 	ivec2 q = ivec2(os * ResW, b * ResH);
 	vec4 r;
 	if (Pool == 0) {
-		r = texelFetch(Res, q + ivec2(x, y), 0);
+		r = At(Res, ResScale, q + ivec2(x, y));
 	} else {
 		q += 2 * ivec2(x, y);
-		r = max(max(texelFetch(Res, q, 0), texelFetch(Res, q + ivec2(1, 0), 0)),
-		        max(texelFetch(Res, q + ivec2(0, 1), 0), texelFetch(Res, q + ivec2(1, 1), 0)));
+		r = max(max(At(Res, ResScale, q), At(Res, ResScale, q + ivec2(1, 0))),
+		        max(At(Res, ResScale, q + ivec2(0, 1)), At(Res, ResScale, q + ivec2(1, 1))));
 	}
-	if (UseRsc != 0) r *= texelFetch(RScale, ivec2(os, b), 0);
+	if (UseRsc != 0) r *= At(RScale, RscScale, ivec2(os, b));
 	return r;
 }
 
@@ -106,7 +100,7 @@ vec4 In(int is, int sx, int sy, int b)
 {
 	vec4 v;
 	if (Up == 0) {
-		v = texelFetch(Src, ivec2(is * InW + sx, b * InH + sy), 0);
+		v = SrcAt(ivec2(is * InW + sx, b * InH + sy));
 	} else {
 		vec2 f = (vec2(sx, sy) + 0.5) * 0.5 - 0.5;
 		vec2 f0 = floor(f);
@@ -115,13 +109,13 @@ vec4 In(int is, int sx, int sy, int b)
 		ivec2 i0 = clamp(ivec2(f0), ivec2(0), top);
 		ivec2 i1 = clamp(ivec2(f0) + 1, ivec2(0), top);
 		ivec2 q = ivec2(is * SrcW, b * SrcH);
-		vec4 v00 = texelFetch(Src, q + ivec2(i0.x, i0.y), 0);
-		vec4 v10 = texelFetch(Src, q + ivec2(i1.x, i0.y), 0);
-		vec4 v01 = texelFetch(Src, q + ivec2(i0.x, i1.y), 0);
-		vec4 v11 = texelFetch(Src, q + ivec2(i1.x, i1.y), 0);
+		vec4 v00 = SrcAt(q + ivec2(i0.x, i0.y));
+		vec4 v10 = SrcAt(q + ivec2(i1.x, i0.y));
+		vec4 v01 = SrcAt(q + ivec2(i0.x, i1.y));
+		vec4 v11 = SrcAt(q + ivec2(i1.x, i1.y));
 		v = mix(mix(v00, v10, a.x), mix(v01, v11, a.x), a.y);
 	}
-	if (UseSc != 0) v *= texelFetch(Scale, ivec2(is, b), 0);
+	if (UseSc != 0) v *= At(Scale, ScScale, ivec2(is, b));
 	return v;
 }
 
@@ -132,16 +126,26 @@ mat4 M(int i)
 	return mat4(Wt(i), Wt(i + 1), Wt(i + 2), Wt(i + 3));
 }
 
+#ifdef DepthwiseTerms
+// The depthwise taps (Sin * K * K) and then biases (Sin) of a layer whose
+// every fragment reads the same ones, as plain uniforms: the same values as
+// in the atlas, at the cost of a load instead of a texture lookup.
+uniform vec4 DepthwiseW[DepthwiseTerms];
+#define DepthwiseWeight(s, t) DepthwiseW[(s) * K * K + (t)]
+#define DepthwiseBias(s) DepthwiseW[Sin * K * K + (s)]
+#else
+#define DepthwiseWeight(s, t) Wt(Base + (s) * K * K + (t))
+#define DepthwiseBias(s) Wt(Bias + (s))
+#endif
+
 // Depthwise k x k sum of slice s around output (x, y), read straight from Src.
 // A tap outside the input reads a clamped texel with weight zero, so the loops
-// have no branches; callers pass a constant k where they can, which lets both
-// loops unroll.
+// have no branches and, with the layer's constant k, unroll.
 vec4 DepthwiseTaps(int k, int s, int x, int y, int b)
 {
 	int y0 = y * Stride - PadT;
 	int x0 = x * Stride - PadL;
-	int wb = Base + s * k * k;
-	vec4 d = vec4(0.0);
+	vec4 d = vec4(Zero);
 	for (int ty = 0; ty < k; ++ty) {
 		int sy = y0 + ty;
 		float vy = (sy >= 0 && sy < InH) ? 1.0 : 0.0;
@@ -149,20 +153,17 @@ vec4 DepthwiseTaps(int k, int s, int x, int y, int b)
 		for (int tx = 0; tx < k; ++tx) {
 			int sx = x0 + tx;
 			float v = (sx >= 0 && sx < InW) ? vy : 0.0;
-			d += (v * Wt(wb + ty * k + tx)) * SrcAt(ivec2(s * InW + clamp(sx, 0, InW - 1), row));
+			d += (v * DepthwiseWeight(s, ty * k + tx)) * SrcAt(ivec2(s * InW + clamp(sx, 0, InW - 1), row));
 		}
 	}
 	return d;
 }
 
 // Bias plus the depthwise taps of slice s: the whole sum of a depthwise layer
-// before any activation. The 3 x 3 case gets a constant bound so it unrolls.
+// before any activation.
 vec4 DepthwiseSum(int s, int x, int y, int b)
 {
-	vec4 acc = Wt(Bias + s);
-	if (K == 3)
-		acc += DepthwiseTaps(3, s, x, y, b);
-	else
-		acc += DepthwiseTaps(K, s, x, y, b);
+	vec4 acc = DepthwiseBias(s);
+	acc += DepthwiseTaps(K, s, x, y, b);
 	return acc;
 }

@@ -13,7 +13,7 @@ void main()
 	float norm = 1.0 / float(InH * Cols);
 	vec4 m[32];
 	for (int is = 0; is < slices; ++is) {
-		vec4 sum = vec4(0.0);
+		vec4 sum = vec4(Zero);
 		for (int y = 0; y < InH; ++y)
 			sum += SrcAt(ivec2(is, b * InH + y));
 		m[is] = sum * norm;

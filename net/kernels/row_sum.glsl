@@ -10,14 +10,14 @@ void main()
 		o = vec4(0.0);
 		return;
 	}
-	vec4 acc = vec4(0.0);
+	vec4 acc = vec4(Zero);
 	ivec2 q = ivec2(s * InW, b * InH + y);
 	for (int x = 0; x < InW; ++x)
 		acc += SrcAt(q + ivec2(x, 0));
 	if (UseRes != 0) {
 		ivec2 r = ivec2(s * ResW, b * ResH + y);
 		for (int x = 0; x < InW; ++x)
-			acc += texelFetch(Res, r + ivec2(x, 0), 0);
+			acc += At(Res, ResScale, r + ivec2(x, 0));
 	}
 	o = acc;
 }

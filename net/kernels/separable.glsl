@@ -2,9 +2,9 @@
 // is recomputed here and fed straight into the 1 x 1 product.
 vec4 Separable(int k, int os, int x, int y, int b)
 {
-	vec4 acc = vec4(0.0);
+	vec4 acc = vec4(Zero);
 	for (int is = 0; is < Sin; ++is) {
-		vec4 d = Wt(Bias + is) + DepthwiseTaps(k, is, x, y, b);
+		vec4 d = DepthwiseBias(is) + DepthwiseTaps(k, is, x, y, b);
 		acc += M(Base2 + (os * Sin + is) * 4) * d;
 	}
 	return acc;
@@ -21,12 +21,7 @@ void main()
 		o = vec4(0.0);
 		return;
 	}
-	// The kernel size is tested outside the slice loop, so that the 3 x 3
-	// copy's taps unroll and no branch runs per slice.
 	vec4 acc = Wt(Bias2 + os);
-	if (K == 3)
-		acc += Separable(3, os, x, y, b);
-	else
-		acc += Separable(K, os, x, y, b);
+	acc += Separable(K, os, x, y, b);
 	o = Finish(acc, os, x, y, b);
 }

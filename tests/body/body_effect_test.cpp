@@ -59,6 +59,13 @@ protected:
         effect_ = Instantiate(photo_.width, photo_.height);
         ASSERT_NE(effect_, nullptr);
     }
+    // Lets the next case Open another photo.
+    void Close() {
+        host_.Destroy();
+        Deinstantiate(effect_);
+        effect_ = nullptr;
+        frames_ = 0;
+    }
     void TearDown() override {
         host_.Destroy();
         PluginTest::TearDown();
@@ -127,7 +134,9 @@ TEST_F(BodyEffect, ChangesNothingOutsideThePersonMask) {
                 changedOutside, changedInside);
     EXPECT_GT(outside, photo_.width * photo_.height / 10);
     EXPECT_EQ(changedOutside, 0);
-    EXPECT_GT(changedInside, 1000);
+    // Beyond her face the astronaut shows little skin (the orange suit is not):
+    // the neck below the face tile and the skin at its edges.
+    EXPECT_GT(changedInside, 500);
 }
 
 TEST_F(BodyEffect, SmoothsTheSkinOfAHeadWithoutATrackedFace) {
@@ -148,23 +157,39 @@ TEST_F(BodyEffect, SmoothsTheSkinOfAHeadWithoutATrackedFace) {
 }
 
 TEST_F(BodyEffect, WhitensTheNeckWithTheFace) {
-    ASSERT_NO_FATAL_FAILURE(Open("astronaut.png"));
-    // Just above the jaw line, and the neck below it above the black collar.
-    std::vector<Pixel> chin, neck;
-    for (int y = 166; y <= 172; ++y)
-        for (int x = 212; x <= 238; ++x) chin.push_back({x, y});
-    for (int y = 179; y <= 186; ++y)
-        for (int x = 203; x <= 247; ++x) neck.push_back({x, y});
-    plugin_.SetParam(effect_, kColorLevel, 100.f);
-    plugin_.SetParam(effect_, kAllSkin, 0.f);
-    const FloatImage off = Frames(12);
-    plugin_.SetParam(effect_, kAllSkin, 1.f);
-    const FloatImage on = Frames(12);
-    auto step = [&](const FloatImage& p) { return Mean(p, chin, Luma) - Mean(p, neck, Luma); };
-    std::printf("jaw luma step with Color Level 100: photo %.4f, All Skin off %.4f, on %.4f; neck luma %.4f, %.4f, "
-                "%.4f\n",
-                step(photo_), step(off), step(on), Mean(photo_, neck, Luma), Mean(off, neck, Luma), Mean(on, neck, Luma));
-    EXPECT_LT(step(on), step(off) - 0.005);
+    // Just above the jaw line, and the neck below it: on the astronaut a strip
+    // above the black collar, inside the face's own ring; on Grace Hopper a
+    // long neck down to the white collar, mostly beyond it.
+    struct Case {
+        const char* photo;
+        int chin[4], neck[4];  // x0, y0, x1, y1, inclusive
+        double least;          // how much smaller the step must get (little where the face's ring covers the neck)
+    };
+    const Case cases[] = {
+        {"astronaut.png", {212, 166, 238, 172}, {203, 179, 247, 186}, 0.003},
+        {"grace_hopper.png", {240, 310, 290, 322}, {230, 348, 295, 378}, 0.02},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.photo);
+        ASSERT_NO_FATAL_FAILURE(Open(c.photo));
+        std::vector<Pixel> chin, neck;
+        for (int y = c.chin[1]; y <= c.chin[3]; ++y)
+            for (int x = c.chin[0]; x <= c.chin[2]; ++x) chin.push_back({x, y});
+        for (int y = c.neck[1]; y <= c.neck[3]; ++y)
+            for (int x = c.neck[0]; x <= c.neck[2]; ++x) neck.push_back({x, y});
+        plugin_.SetParam(effect_, kColorLevel, 100.f);
+        plugin_.SetParam(effect_, kAllSkin, 0.f);
+        const FloatImage off = Frames(12);
+        plugin_.SetParam(effect_, kAllSkin, 1.f);
+        const FloatImage on = Frames(12);
+        auto step = [&](const FloatImage& p) { return Mean(p, chin, Luma) - Mean(p, neck, Luma); };
+        std::printf("%s: jaw luma step with Color Level 100: photo %.4f, All Skin off %.4f, on %.4f; neck luma %.4f, "
+                    "%.4f, %.4f\n",
+                    c.photo, step(photo_), step(off), step(on), Mean(photo_, neck, Luma), Mean(off, neck, Luma),
+                    Mean(on, neck, Luma));
+        EXPECT_LT(step(on), step(off) - c.least);
+        Close();
+    }
 }
 
 TEST_F(BodyEffect, PictureWithoutAPersonStaysAsItIs) {
@@ -215,18 +240,118 @@ TEST_F(BodyEffect, SkinColouredThingsTheNetworkTakesForAPersonKeepTheirTexture) 
     EXPECT_LT(changedAll, photo_.width * photo_.height / 8);
 }
 
-TEST_F(BodyEffect, LightBrownHairKeepsItsStrandsAtStrongSmoothing) {
+TEST_F(BodyEffect, NothingIsWhitenedBeforeAFaceHasBeenSeen) {
+    // The cup's cream-white inside and the crema have the colours of light and
+    // tan skin, and the network takes the cup for a person: without a face
+    // there is no person's skin to match, so whitening and rosy tone wait.
+    ASSERT_NO_FATAL_FAILURE(Open("coffee.png"));
+    plugin_.SetParam(effect_, kBlurLevel, 0.f);
+    plugin_.SetParam(effect_, kColorLevel, 100.f);
+    plugin_.SetParam(effect_, kRedLevel, 100.f);
+    const FloatImage out = Frames(12);
+    ASSERT_TRUE(EffectBody(effect_).MaskValid());
+    EXPECT_EQ(ToBytes(out), ToBytes(photo_));
+}
+
+TEST_F(BodyEffect, LightBrownHairKeepsItsStrandsAndShadeAtStrongSettings) {
     ASSERT_NO_FATAL_FAILURE(Open("astronaut.png"));
     std::vector<Pixel> hair;  // the top of the head, above the face's own area
     for (int y = 15; y < 45; ++y)
         for (int x = 200; x < 300; ++x) hair.push_back({x, y});
     plugin_.SetParam(effect_, kBlurLevel, 100.f);
     plugin_.SetParam(effect_, kSmoothModel, 1.f);
+    plugin_.SetParam(effect_, kColorLevel, 100.f);
     plugin_.SetParam(effect_, kAllSkin, 0.f);
     const FloatImage off = Frames(12);
     plugin_.SetParam(effect_, kAllSkin, 1.f);
     const FloatImage on = Frames(12);
-    std::printf("hair high-frequency energy at Blur Level 100, Smooth Model 1: photo %.3g, All Skin off %.3g, on %.3g\n",
-                HighFrequency(photo_, hair), HighFrequency(off, hair), HighFrequency(on, hair));
+    std::printf("hair at Blur Level 100, Smooth Model 1, Color Level 100: high-frequency energy photo %.3g, All Skin "
+                "off %.3g, on %.3g; luma %.4f, %.4f, %.4f\n",
+                HighFrequency(photo_, hair), HighFrequency(off, hair), HighFrequency(on, hair), Mean(photo_, hair, Luma),
+                Mean(off, hair, Luma), Mean(on, hair, Luma));
     EXPECT_GT(HighFrequency(on, hair), 0.9 * HighFrequency(off, hair));
+    // Blond hair has skin's hue and brightness: it must not be whitened either.
+    EXPECT_LT(std::fabs(Mean(on, hair, Luma) - Mean(off, hair, Luma)), 0.01);
+}
+
+namespace {
+
+// Lit pixels of saturated orange or tan cloth inside a box of a photo: skin's
+// hue and brightness, about twice the saturation of the skin of a face.
+std::vector<Pixel> OrangeCloth(const FloatImage& photo, int x0, int y0, int x1, int y1) {
+    std::vector<Pixel> cloth;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const float* c = photo.At(x, y);
+            const float luma = Luma(c);
+            const float cb = -0.168736f * c[0] - 0.331264f * c[1] + 0.5f * c[2];
+            const float cr = 0.5f * c[0] - 0.418688f * c[1] - 0.081312f * c[2];
+            const float hue = std::atan2(cr, cb) * 57.29578f;
+            if (luma > 0.5f && std::hypot(cb, cr) / luma > 0.25f && hue > 110.f && hue < 150.f)
+                cloth.push_back({x, y});
+        }
+    return cloth;
+}
+
+// The largest change of any colour channel at each pixel, in levels of 255.
+std::vector<float> LevelsChanged(const FloatImage& a, const FloatImage& b, const std::vector<Pixel>& pixels) {
+    std::vector<float> levels;
+    for (const Pixel& q : pixels) {
+        float d = 0.f;
+        for (int c = 0; c < 3; ++c) d = std::max(d, std::fabs(a.At(q.x, q.y)[c] - b.At(q.x, q.y)[c]) * 255.f);
+        levels.push_back(d);
+    }
+    std::sort(levels.begin(), levels.end());
+    return levels;
+}
+
+}  // namespace
+
+TEST_F(BodyEffect, OrangeSuitStaysAsItIsWhileTheNeckIsToned) {
+    // The astronaut's suit has the hue of skin, and its lit parts skin's
+    // brightness; only its saturation tells it apart. The neck below the jaw
+    // must still be whitened with the face.
+    struct Case {
+        const char* name;
+        float blur, model, color, red;
+    };
+    const Case cases[] = {
+        {"defaults", 55.f, 0.f, 0.f, 0.f},
+        {"Color Level 100", 55.f, 0.f, 100.f, 0.f},
+        {"strong: Blur 100, Smooth Model 1, Color 100, Red 60", 100.f, 1.f, 100.f, 60.f},
+    };
+    ASSERT_NO_FATAL_FAILURE(Open("astronaut.png"));
+    const std::vector<Pixel> suit = OrangeCloth(photo_, 20, 250, 360, 505);
+    std::vector<Pixel> neck;
+    for (int y = 179; y <= 186; ++y)
+        for (int x = 203; x <= 247; ++x) neck.push_back({x, y});
+    ASSERT_GT(suit.size(), 5000u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        plugin_.SetParam(effect_, kBlurLevel, c.blur);
+        plugin_.SetParam(effect_, kSmoothModel, c.model);
+        plugin_.SetParam(effect_, kColorLevel, c.color);
+        plugin_.SetParam(effect_, kRedLevel, c.red);
+        plugin_.SetParam(effect_, kAllSkin, 0.f);
+        const FloatImage off = Frames(12);
+        plugin_.SetParam(effect_, kAllSkin, 1.f);
+        const FloatImage on = Frames(12);
+        const std::vector<float> levels = LevelsChanged(photo_, on, suit);
+        double mean = 0.0;
+        for (float l : levels) mean += l / levels.size();
+        const float p99 = levels[levels.size() * 99 / 100];
+        const double neckOn = Mean(on, neck, Luma) - Mean(photo_, neck, Luma);
+        const double neckOff = Mean(off, neck, Luma) - Mean(photo_, neck, Luma);
+        std::printf("%s: lit suit (%zu pixels) changed by %.2f levels on average, 99th percentile %.1f, most %.1f; "
+                    "neck luma change All Skin off %+.4f, on %+.4f\n",
+                    c.name, suit.size(), mean, p99, levels.back(), neckOff, neckOn);
+        EXPECT_LT(mean, 1.0);
+        EXPECT_LE(p99, 4.f);
+        // (Here the neck lies in the face's own ring as well: the body path must
+        // not take back what the face path gives it.)
+        if (c.color > 0.f) {
+            EXPECT_GT(neckOn, 0.05);
+            EXPECT_GT(neckOn, neckOff - 0.005);
+        }
+    }
 }

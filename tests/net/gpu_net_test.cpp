@@ -173,13 +173,14 @@ TEST_F(GpuNetTest, EveryLayerKindMatchesTheCpuComputation) {
         std::function<TinyNet()> make;
         int batch;
         std::vector<bool> fused;  // per layer, for separable blocks
-        int programs;
+        int programs;             // one per pass, shared by passes of one shape
     };
     const Case cases[] = {
-        {"padded 5x5 stride-2 convolution", PaddedConvNet, 1, {}, 4},
-        {"separable blocks", SeparableNet, 2, {false, false, false, false, true, true}, 4},
-        {"activations", ActivationNet, 1, {}, 9},
-        {"squeeze, upsampling, decoder", SqueezeDecoderNet, 2, {}, 9},
+        {"padded 5x5 stride-2 convolution", PaddedConvNet, 1, {}, 1},
+        // Blocks 1 and 2 differ only in output channels and share both passes.
+        {"separable blocks", SeparableNet, 2, {false, false, false, false, true, true}, 7},
+        {"activations", ActivationNet, 1, {}, 11},
+        {"squeeze, upsampling, decoder", SqueezeDecoderNet, 2, {}, 12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
