@@ -10,6 +10,7 @@ uniform float BodyColor;
 uniform float BodyRed;
 
 bool BodyNear(vec2 p, out vec3 g) { g = vec3(0.0); return false; }
+bool BodyMayTouch(vec2 uvMin, vec2 uvMax) { return false; }
 float BodySkinQuick(vec3 o) { return 0.0; }
 bool BodyChanges(vec3 g, vec3 lp) { return false; }
 vec4 BodyNoise() { return vec4(0.0); }

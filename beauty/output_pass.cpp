@@ -1,28 +1,49 @@
 #include "beauty/output_pass.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "beauty/shader_sources.h"
 #include "beauty/twin_cut.h"
 #include "glsl_sources.h"
 #include "gpu/gl.h"
+#include "gpu/pass.h"
 #include "gpu/pass_cost.h"
-#include "gpu/render_target.h"
 #include "gpu/scoped_bindings.h"
+
+namespace {
+// Side of a cell of the output grid, in destination pixels. Small enough that
+// the cells around a person hug the person; large enough that the blocks
+// along each cell's diagonal, which a rasteriser shades for both triangles,
+// cost little, and that the marks pass stays under a thousand fragments at HD.
+constexpr int32_t kOutputCell = 32;
+// Texture unit of the cell marks in the cell-by-cell draws (the full pass uses 0..6).
+constexpr int32_t kCellsUnit = 7;
+
+std::string CellDefine() { return "#define OUTPUT_CELL " + std::to_string(kOutputCell) + "\n"; }
+}  // namespace
 
 bool OutputPass::Build(const std::string& twinGuardSource, const std::string& bodySkinSource) {
     const std::string prelude = SlotPreludeSource() + PicturePreludeSource();
-    const std::string fragment =
-        prelude + bodySkinSource + twinGuardSource + glsl::beauty_output_pixel + glsl::beauty_output_pass;
-    return program_.Build(ScreenQuadVertexSource(), fragment) &&
-           copy_.Build(ScreenQuadVertexSource(), prelude + glsl::beauty_output_pixel + glsl::beauty_output_copy);
+    const std::string cellVertex = glsl::beauty_output_cell_vertex;
+    return program_.Build(cellVertex, prelude + bodySkinSource + twinGuardSource + glsl::beauty_output_pixel +
+                                          glsl::beauty_output_pass) &&
+           copy_.Build(ScreenQuadVertexSource(), prelude + glsl::beauty_output_pixel + glsl::beauty_output_copy) &&
+           cellCopy_.Build(cellVertex, prelude + glsl::beauty_output_pixel + glsl::beauty_output_copy) &&
+           cellMarks_.Build(ScreenQuadVertexSource(), prelude + CellDefine() + bodySkinSource + glsl::beauty_output_cells);
 }
 
 void OutputPass::Release() {
     program_.Release();
     copy_.Release();
+    cellCopy_.Release();
+    cellMarks_.Release();
+    cells_.Destroy();
+    cellColumns_ = cellRows_ = 0;
 }
 
-void OutputPass::Draw(const OutputPassInputs& in, const ScreenQuad& quad) const {
-    if (in.body.on == 0) {
+void OutputPass::Draw(const OutputPassInputs& in, const ScreenQuad& quad) {
+    if (in.body.on == 0 || !MarkCells(in, quad)) {
         DrawCopy(in, quad);
         return;
     }
@@ -45,7 +66,6 @@ void OutputPass::Draw(const OutputPassInputs& in, const ScreenQuad& quad) const 
     glUniform1i(program_.UniformLocation("SkinT"), 4);
     glUniform1i(program_.UniformLocation("TwinM"), 5);
     glUniform1i(program_.UniformLocation("FaceT"), 6);
-    glUniform4f(program_.UniformLocation("Vp"), in.viewport[0], in.viewport[1], in.viewport[2], in.viewport[3]);
     glUniform2f(program_.UniformLocation("ImgSize"), in.imgSize[0], in.imgSize[1]);
     glUniform2f(program_.UniformLocation("MaxUV"), in.maxUV[0], in.maxUV[1]);
     glUniform1i(program_.UniformLocation("Exact"), in.exact);
@@ -54,10 +74,52 @@ void OutputPass::Draw(const OutputPassInputs& in, const ScreenQuad& quad) const 
     glUniform1i(program_.UniformLocation("TwinGuard"), in.twinGuard);
     glUniform1f(program_.UniformLocation("TwinCut"), kTwinCut);
     SetBodyUniforms(program_, 1, in.body);
-
-    PassCostMark();
-    quad.Draw();
+    DrawCells(program_, in, quad, true);
     UnbindTextureUnits(6);
+
+    if (everyCell_) return;
+    ScopedShaderBinding copy(cellCopy_.Id());
+    ScopedTextureBinding host(0, in.hostTexture);
+    glUniform1i(cellCopy_.UniformLocation("Host"), 0);
+    glUniform2f(cellCopy_.UniformLocation("ImgSize"), in.imgSize[0], in.imgSize[1]);
+    glUniform2f(cellCopy_.UniformLocation("MaxUV"), in.maxUV[0], in.maxUV[1]);
+    glUniform1i(cellCopy_.UniformLocation("Exact"), in.exact);
+    DrawCells(cellCopy_, in, quad, false);
+}
+
+// The grid over the destination viewport, one texel a cell.
+bool OutputPass::MarkCells(const OutputPassInputs& in, const ScreenQuad& quad) {
+    const int32_t columns = std::max(1, int32_t(std::ceil(in.viewport[2] / float(kOutputCell))));
+    const int32_t rows = std::max(1, int32_t(std::ceil(in.viewport[3] / float(kOutputCell))));
+    if (columns != cellColumns_ || rows != cellRows_) {
+        cells_.Destroy();
+        cellColumns_ = cellRows_ = 0;
+        if (!cells_.Create(columns, rows, GL_R8, false, 1)) return false;
+        cellColumns_ = columns;
+        cellRows_ = rows;
+    }
+    const SavedTarget saved = SavedTarget::Current();
+    {
+        Pass pass(cellMarks_, {{"BodyM", in.body.mask}, {"BodyA", in.body.coefficientA}, {"BodyB", in.body.coefficientB}});
+        pass.Vec4("Vp", in.viewport[0], in.viewport[1], in.viewport[2], in.viewport[3]);
+        pass.Vec2("ImgSize", in.imgSize[0], in.imgSize[1]);
+        pass.Int("BodyOn", in.body.on);
+        pass.Draw(cells_, columns, rows, quad, false);
+    }
+    saved.Restore();
+    return true;
+}
+
+void OutputPass::DrawCells(const ShaderProgram& program, const OutputPassInputs& in, const ScreenQuad& quad,
+                           bool marked) const {
+    ScopedTextureBinding cells(kCellsUnit, cells_.Texture());
+    glUniform1i(program.UniformLocation("OutputCells"), kCellsUnit);
+    glUniform4f(program.UniformLocation("Vp"), in.viewport[0], in.viewport[1], in.viewport[2], in.viewport[3]);
+    glUniform1i(program.UniformLocation("CellSide"), kOutputCell);
+    glUniform1i(program.UniformLocation("CellsMarked"), marked ? 1 : 0);
+    glUniform1i(program.UniformLocation("AllCells"), everyCell_ ? 1 : 0);
+    PassCostMark();
+    quad.DrawInstancedStrips(cellColumns_ * cellRows_);
 }
 
 void OutputPass::DrawCopy(const OutputPassInputs& in, const ScreenQuad& quad) const {

@@ -6,6 +6,7 @@
 
 #include "beauty/body_skin_inputs.h"
 #include "beauty/shader_sources.h"
+#include "gpu/render_target.h"
 #include "gpu/screen_quad.h"
 #include "gpu/shader_program.h"
 
@@ -27,13 +28,27 @@ class OutputPass {
 public:
     bool Build(const std::string& twinGuardSource, const std::string& bodySkinSource = BodySkinOffSource());
     void Release();
-    // Draws into the bound framebuffer with the current viewport.
-    void Draw(const OutputPassInputs& inputs, const ScreenQuad& quad) const;
+    // Draws into the bound framebuffer with the current viewport. With the
+    // body path on, a small pass first marks the cells of the output grid the
+    // body path may touch (into a target of this pass's own).
+    void Draw(const OutputPassInputs& inputs, const ScreenQuad& quad);
+    // For tests and benchmarks: the full program over every cell, the
+    // reference the marked cells must match.
+    void DrawEveryCell(bool every) { everyCell_ = every; }
 
 private:
     // The body path off: the plain picture, by a program without that path.
     void DrawCopy(const OutputPassInputs& inputs, const ScreenQuad& quad) const;
+    bool MarkCells(const OutputPassInputs& inputs, const ScreenQuad& quad);
+    void DrawCells(const ShaderProgram& program, const OutputPassInputs& inputs, const ScreenQuad& quad,
+                   bool marked) const;
 
-    ShaderProgram program_;
-    ShaderProgram copy_;
+    ShaderProgram program_;     // the full pass, cell by cell
+    ShaderProgram copy_;        // the plain picture over the whole viewport
+    ShaderProgram cellCopy_;    // the plain picture, cell by cell
+    ShaderProgram cellMarks_;   // marks the cells the body path may touch
+    RenderTarget cells_;        // one texel a cell, 1 where marked
+    int32_t cellColumns_ = 0;
+    int32_t cellRows_ = 0;
+    bool everyCell_ = false;
 };

@@ -9,6 +9,9 @@ uniform float BodyDetail;
 uniform float BodyColor;
 uniform float BodyRed;
 
+// Coverage of the body coefficients below which a pixel gets no body work.
+const float kBodyCoverage = 0.003;
+
 // The cheap first test: false means no body work (and no neighbour samples) here.
 bool BodyNear(vec2 p, out vec3 g)
 {
@@ -18,7 +21,39 @@ bool BodyNear(vec2 p, out vec3 g)
     if (any(lessThan(uv, vec2(0.0))) || any(greaterThan(uv, vec2(1.0)))) return false;
     float pm = BodyPersonWeight(uv);
     g = vec3(uv, pm);
-    return pm > 0.0 && texture(BodyA, uv).a > 0.003;
+    return pm > 0.0 && texture(BodyA, uv).a > kBodyCoverage;
+}
+
+// The largest value of channel mask of a texture over the texels a filtered
+// lookup anywhere in [uvMin, uvMax] can read (a filtered lookup never exceeds
+// the largest of its texels), with a texel to spare on each side; rows
+// 0..rows-1 only. 2.0 when the area is too large to scan.
+float BodyTexelMax(sampler2D t, vec4 mask, int rows, vec2 uvMin, vec2 uvMax)
+{
+    ivec2 size = ivec2(textureSize(t, 0).x, rows);
+    ivec2 lo = clamp(ivec2(floor(uvMin * vec2(size) - 0.5)) - 1, ivec2(0), size - 1);
+    ivec2 hi = clamp(ivec2(floor(uvMax * vec2(size) - 0.5)) + 2, ivec2(0), size - 1);
+    if ((hi.x - lo.x + 1) * (hi.y - lo.y + 1) > 4096) return 2.0;
+    float m = 0.0;
+    for (int y = lo.y; y <= hi.y; ++y)
+        for (int x = lo.x; x <= hi.x; ++x) m = max(m, dot(texelFetch(t, ivec2(x, y), 0), mask));
+    return m;
+}
+
+// False only where BodyNear is false at every point whose view position lies
+// in [uvMin, uvMax]: no mask texel there reaches the person threshold, or no
+// coefficient texel the coverage. For the output pass's cell marks, which
+// must never leave a body pixel out.
+bool BodyMayTouch(vec2 uvMin, vec2 uvMax)
+{
+    if (BodyOn == 0 || BodyInfo(1).y < 0.5) return false;
+    if (any(lessThan(uvMax, vec2(0.0))) || any(greaterThan(uvMin, vec2(1.0)))) return false;
+    // The person value is the largest of the latest mask, the one before and the face area.
+    float person = max(BodyTexelMax(BodyM, vec4(1.0, 0.0, 0.0, 0.0), 144, uvMin, uvMax),
+                       max(BodyTexelMax(BodyM, vec4(0.0, 1.0, 0.0, 0.0), 144, uvMin, uvMax),
+                           BodyTexelMax(BodyM, vec4(0.0, 0.0, 1.0, 0.0), 144, uvMin, uvMax)));
+    if (person <= kPersonSure) return false;
+    return BodyTexelMax(BodyA, vec4(0.0, 0.0, 0.0, 1.0), textureSize(BodyA, 0).y, uvMin, uvMax) > kBodyCoverage;
 }
 
 float BodySkinQuick(vec3 o) { return BodySkinLike(o, BodyInfo(2), BodyInfo(3)); }

@@ -27,7 +27,8 @@ float BodyFaceArea(vec2 uv)
 // How surely view point uv belongs to a person, 0..1. The network is sure
 // inside a person (0.9 and up) but gives skin-coloured things in a picture
 // without one (a table, a cup, a flag) 0.2 to 0.6: those stay out.
-float BodyPersonWeight(vec2 uv) { return smoothstep(0.45, 0.8, BodyPerson(uv)); }
+const float kPersonSure = 0.45;
+float BodyPersonWeight(vec2 uv) { return smoothstep(kPersonSure, 0.8, BodyPerson(uv)); }
 
 // The skin model with a looser distance and the hue pointing the model's way:
 // the generic model's ellipse alone also reaches grey and bluish dark clothes.

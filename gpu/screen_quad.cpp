@@ -36,6 +36,12 @@ void ScreenQuad::Draw() const {
     glDrawArrays(GL_TRIANGLES, 0, 6);
 }
 
+void ScreenQuad::DrawInstancedStrips(int32_t instances) const {
+    if (vao_ == 0 || instances <= 0) return;
+    ScopedVAOBinding vaoBinding(vao_);
+    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, instances);
+}
+
 void ScreenQuad::Release() {
     if (vbo_ != 0) glDeleteBuffers(1, &vbo_);
     if (vao_ != 0) glDeleteVertexArrays(1, &vao_);

@@ -12,6 +12,9 @@ public:
 
     bool Initialise();
     void Draw() const;
+    // instances strips of 4 vertices, which the vertex shader places from
+    // gl_VertexID and gl_InstanceID alone (the quad's attributes go unused).
+    void DrawInstancedStrips(int32_t instances) const;
     void Release();
     bool Ready() const { return vao_ != 0; }
 

@@ -9,11 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "beauty/output_pass.h"
 #include "beauty/shader_sources.h"
+#include "body/body_skin_source.h"
 #include "body/body_skin.h"
 #include "face/face_tables.h"
 #include "gpu/gl.h"
+#include "glsl_sources.h"
 #include "gpu/pass_counter.h"
+#include "gpu/render_target.h"
+#include "gpu/screen_quad.h"
 #include "tests/support/float_image.h"
 #include "tests/support/gl_test.h"
 #include "tests/support/png_image.h"
@@ -270,6 +275,61 @@ TEST_F(BodySkinTest, ResetForgetsTheMaskAndAdoptionCopiesIt) {
         EXPECT_EQ(Info(Mask(body_), 1)[1] > 0.5f, f == 8) << "after the reset, frame " << f;
     }
     follower.Teardown();
+}
+
+// The output pass runs its full program only on the cells the body path may
+// touch and copies the picture elsewhere: the result must be the full
+// program's over every cell, byte for byte, texel for texel and scaled to
+// viewports whose sides are no multiple of the cell side.
+TEST_F(BodySkinTest, OutputPassOnMarkedCellsMatchesTheFullPassEverywhere) {
+    Frames(12, true);
+    ASSERT_TRUE(body_.MaskValid());
+    OutputPass output;
+    ScreenQuad quad;
+    ASSERT_TRUE(output.Build(glsl::plugin_twin_guard, BodySkinSource()));
+    ASSERT_TRUE(quad.Initialise());
+    OutputPassInputs in;
+    in.hostTexture = host_;
+    in.imgSize[0] = float(kW);
+    in.imgSize[1] = float(kH);
+    in.body.mask = body_.MaskTexture();
+    in.body.coefficientA = body_.CoefficientA();
+    in.body.coefficientB = body_.CoefficientB();
+    in.body.on = 1;
+    in.body.blur = 1.f;
+    in.body.detail = 0.3f;
+
+    struct Viewport {
+        int width, height, exact;
+    };
+    for (const Viewport v : {Viewport{kW, kH, 1}, Viewport{301, 170, 0}, Viewport{200, 113, 0}}) {
+        in.viewport[2] = float(v.width);
+        in.viewport[3] = float(v.height);
+        in.exact = v.exact;
+        std::vector<float> drawn[3];
+        for (int mode = 0; mode < 3; ++mode) {  // marked cells, every cell, body path off
+            RenderTarget target;
+            ASSERT_TRUE(target.Create(v.width, v.height, GL_RGBA8, false, 1));
+            glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+            glViewport(0, 0, v.width, v.height);
+            output.DrawEveryCell(mode == 1);
+            in.body.on = mode == 2 ? 0 : 1;
+            output.Draw(in, quad);
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            drawn[mode] = ReadTextureRGBA(target.Texture(), v.width, v.height);
+            target.Destroy();
+        }
+        int differing = 0, changed = 0;
+        for (size_t i = 0; i < drawn[0].size(); ++i) {
+            differing += drawn[0][i] != drawn[1][i];
+            changed += drawn[1][i] != drawn[2][i];
+        }
+        EXPECT_EQ(differing, 0) << v.width << " x " << v.height;
+        EXPECT_GT(changed, 200) << v.width << " x " << v.height << ": the body path changed too little to tell";
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    output.Release();
+    quad.Release();
 }
 
 }  // namespace
