@@ -10,6 +10,7 @@ uniform float BodyColor;
 uniform float BodyRed;
 
 bool BodyNear(vec2 p, out vec3 g) { g = vec3(0.0); return false; }
+vec2 BodyUV(vec2 p) { return vec2(-1.0); }
 bool BodyMayTouch(vec2 uvMin, vec2 uvMax) { return false; }
 float BodySkinQuick(vec3 o) { return 0.0; }
 bool BodyChanges(vec3 g, vec3 lp) { return false; }
