@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/bench_timing.h"
 #include "beauty/beauty_renderer.h"
 #include "beauty/output_pass.h"
 #include "glsl_sources.h"
@@ -22,12 +23,6 @@
 #include "tests/support/beauty_harness.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
 
 const std::string kPhoto = std::string(VELVORA_SOURCE_DIR) + "/tests/data/astronaut.png";
 

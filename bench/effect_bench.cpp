@@ -61,6 +61,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "bench/segmentation_run.h"
 #include "beauty/beauty_renderer.h"
 #include "beauty/shader_sources.h"
@@ -93,30 +94,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr int kWidth = 1280, kHeight = 720;
 constexpr int kSettleFrames = 10;
 constexpr double kFps = 30.0;
-
-double Ms(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-// CPU time of the whole process, all threads (llvmpipe's included), in ms:
-// on a machine shared with other work it varies far less than wall time.
-double ProcessCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return 1e3 * double(t.tv_sec) + 1e-6 * double(t.tv_nsec);
-}
-
-double Median(std::vector<double> values) {
-    if (values.empty()) return 0.0;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
-}
 
 // The astronaut portrait scaled to the frame's height, centred on grey.
 Picture OneFace(const Picture& photo) {

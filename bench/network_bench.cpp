@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "gpu/gl.h"
 #include "gpu/pass_counter.h"
 #include "host/headless_context.h"
@@ -31,25 +32,6 @@
 #include "tools/network_tables.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double Milliseconds(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-// CPU time of the whole process, all threads (llvmpipe's included), in ms:
-// on a machine shared with other work it varies far less than wall time.
-double ProcessCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return 1e3 * double(t.tv_sec) + 1e-6 * double(t.tv_nsec);
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
 
 // A smooth colour pattern in 0..1 (the cost of a run does not depend on it).
 std::vector<float> Pattern(int width, int height) {
@@ -135,7 +117,7 @@ void LayerTable(GpuNet& net, const ModelData& model, int runs, double cpuMs, con
             const Clock::time_point t0 = Clock::now();
             net.Run(1, j, j);
             glFinish();
-            t.push_back(Milliseconds(t0, Clock::now()));
+            t.push_back(Ms(t0, Clock::now()));
         }
         ms[static_cast<size_t>(j)] = Median(t);
     }
@@ -195,9 +177,9 @@ void Bench(const char* label, const ModelData& model, const NetworkTable& table,
         const Clock::time_point t0 = Clock::now();
         net.Run(1, j, j);
         glFinish();
-        firstMs[static_cast<size_t>(j)] = Milliseconds(t0, Clock::now());
+        firstMs[static_cast<size_t>(j)] = Ms(t0, Clock::now());
     }
-    const double buildMs = Milliseconds(built0, built1), firstRunMs = Milliseconds(built1, Clock::now());
+    const double buildMs = Ms(built0, built1), firstRunMs = Ms(built1, Clock::now());
     const uint64_t digest = OutputDigest(net, model.layerCount);
     std::vector<double> gpu, gpuCpu;
     int32_t passes = 0;
@@ -207,7 +189,7 @@ void Bench(const char* label, const ModelData& model, const NetworkTable& table,
         const double c0 = ProcessCpuMs();
         net.Run(1, 0, -1);
         glFinish();
-        gpu.push_back(Milliseconds(t0, Clock::now()));
+        gpu.push_back(Ms(t0, Clock::now()));
         gpuCpu.push_back(ProcessCpuMs() - c0);
         passes = PassCounter - before;
     }
@@ -226,7 +208,7 @@ void Bench(const char* label, const ModelData& model, const NetworkTable& table,
         const Clock::time_point t0 = Clock::now();
         const double c0 = ProcessCpuMs();
         reference.Run(input);
-        cpu.push_back(Milliseconds(t0, Clock::now()));
+        cpu.push_back(Ms(t0, Clock::now()));
         cpuCpu.push_back(ProcessCpuMs() - c0);
     }
     std::printf("%-13s GPU %8.2f ms  %2d passes   CPU reference %8.2f ms   GPU/CPU %.2f   process CPU time: GPU run "
