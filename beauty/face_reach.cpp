@@ -3,7 +3,6 @@
 #include "beauty/shader_sources.h"
 #include "glsl_sources.h"
 #include "gpu/pass.h"
-#include "gpu/scoped_bindings.h"
 
 bool FaceReach::Build() {
     const std::string& vertex = ScreenQuadVertexSource();
@@ -18,27 +17,18 @@ void FaceReach::Release() {
 
 void FaceReach::Draw(const BeautyFrame& frame, FaceSlotTargets& targets, const ScreenQuad& quad,
                      bool wholeTiles) const {
-    BeginPass(targets.reachCells, kReachRes, kReachRes * frame.facesToDraw);
+    const int32_t height = kReachRes * frame.facesToDraw;
     {
-        ScopedShaderBinding shader(cells_.Id());
-        ScopedTextureBinding faceTable(0, frame.faces.faceTable);
-        ScopedTextureBinding regions(1, targets.raster.Texture(0));
-        glUniform1i(cells_.UniformLocation("FaceT"), 0);
-        glUniform1i(cells_.UniformLocation("Ras0"), 1);
-        glUniform1i(cells_.UniformLocation("B"), targets.slots);
-        quad.Draw();
+        Pass pass(cells_, {{"FaceT", frame.faces.faceTable}, {"Ras0", targets.raster.Texture(0)}});
+        pass.Int("B", targets.slots);
+        pass.Draw(targets.reachCells, kReachRes, height, quad);
     }
-    BeginPass(targets.reach, kReachRes, kReachRes * frame.facesToDraw);
-    ScopedShaderBinding shader(reach_.Id());
-    ScopedTextureBinding faceTable(0, frame.faces.faceTable);
-    ScopedTextureBinding cells(1, targets.reachCells.Texture(0));
-    glUniform1i(reach_.UniformLocation("FaceT"), 0);
-    glUniform1i(reach_.UniformLocation("Cells"), 1);
-    glUniform1i(reach_.UniformLocation("B"), targets.slots);
+    Pass pass(reach_, {{"FaceT", frame.faces.faceTable}, {"Cells", targets.reachCells.Texture(0)}});
+    pass.Int("B", targets.slots);
     // The guided filter's own radius: the reach follows its taps exactly.
-    glUniform1f(reach_.UniformLocation("Bs"), float(kFilterRes));
-    glUniform1f(reach_.UniformLocation("Sigma"), frame.settings.sigma);
-    glUniform1f(reach_.UniformLocation("Res"), float(kTileRes));
-    glUniform1i(reach_.UniformLocation("WholeTiles"), wholeTiles ? 1 : 0);
-    quad.Draw();
+    pass.Float("Bs", float(kFilterRes));
+    pass.Float("Sigma", frame.settings.sigma);
+    pass.Float("Res", float(kTileRes));
+    pass.Int("WholeTiles", wholeTiles ? 1 : 0);
+    pass.Draw(targets.reach, kReachRes, height, quad);
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_pictures.h"
 #include "bench/bench_timing.h"
 #include "bench/segmentation_run.h"
 #include "beauty/output_pass.h"
@@ -41,19 +42,6 @@ bool Load(const std::string& name, Picture* picture) {
     if (ReadPicture(std::string(VELVORA_SOURCE_DIR) + "/tests/data/" + name, picture, &error)) return true;
     std::fprintf(stderr, "%s\n", error.c_str());
     return false;
-}
-
-// The photo scaled to fill the frame.
-Picture Filled(const Picture& photo) {
-    Picture frame;
-    frame.Resize(kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            const int sx = std::min(photo.width - 1, x * photo.width / kWidth);
-            const int sy = std::min(photo.height - 1, y * photo.height / kHeight);
-            std::memcpy(frame.Row(y) + 4 * x, photo.Row(sy) + 4 * sx, 4);
-        }
-    return frame;
 }
 
 // The picture with one texel changed: a camera whose pictures differ from
@@ -176,7 +164,8 @@ int main(int argc, char** argv) {
     const struct {
         const char* name;
         Picture picture;
-    } pictures[] = {{"person", Filled(astronaut)}, {"no person", Filled(rocket)}};
+    } pictures[] = {{"person", ScaledToFill(astronaut, kWidth, kHeight)},
+                    {"no person", ScaledToFill(rocket, kWidth, kHeight)}};
     BodyBench bench;
     if (!bench.Create()) return std::fprintf(stderr, "GL setup failed\n"), 1;
     std::printf("whole-body skin at %d x %d, \"Blur Level\" 55, %d frames after %d, %s\n", kWidth, kHeight, frames,

@@ -61,6 +61,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_pictures.h"
 #include "bench/bench_timing.h"
 #include "bench/segmentation_run.h"
 #include "beauty/beauty_renderer.h"
@@ -134,19 +135,6 @@ Picture FourFaces(const Picture& photo) {
                 std::memcpy(frame.Row(y) + 4 * x, photo.Row(sy) + 4 * sx, 4);
             }
     }
-    return frame;
-}
-
-// The rocket photo scaled to fill the frame: nobody there.
-Picture NoFace(const Picture& photo) {
-    Picture frame;
-    frame.Resize(kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            const int sx = std::min(photo.width - 1, x * photo.width / kWidth);
-            const int sy = std::min(photo.height - 1, y * photo.height / kHeight);
-            std::memcpy(frame.Row(y) + 4 * x, photo.Row(sy) + 4 * sx, 4);
-        }
     return frame;
 }
 
@@ -786,7 +774,7 @@ int main(int argc, char** argv) {
     Picture astronaut, group, rocket;
     if (!Load("astronaut.png", &astronaut) || !Load("group_four_1280x720.png", &group) || !Load("rocket.png", &rocket))
         return 1;
-    const Picture noFace = NoFace(rocket);
+    const Picture noFace = ScaledToFill(rocket, kWidth, kHeight);
     const struct {
         const char* name;
         Picture picture;

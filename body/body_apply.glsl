@@ -24,19 +24,19 @@ bool BodyNear(vec2 p, out vec3 g)
     return pm > 0.0 && texture(BodyA, uv).a > kBodyCoverage;
 }
 
-// The largest value of channel mask of a texture over the texels a filtered
+// The largest value of each channel of a texture over the texels a filtered
 // lookup anywhere in [uvMin, uvMax] can read (a filtered lookup never exceeds
 // the largest of its texels), with a texel to spare on each side; rows
-// 0..rows-1 only. 2.0 when the area is too large to scan.
-float BodyTexelMax(sampler2D t, vec4 mask, int rows, vec2 uvMin, vec2 uvMax)
+// 0..rows-1 only. 2.0 in every channel when the area is too large to scan.
+vec4 BodyTexelMax(sampler2D t, int rows, vec2 uvMin, vec2 uvMax)
 {
     ivec2 size = ivec2(textureSize(t, 0).x, rows);
     ivec2 lo = clamp(ivec2(floor(uvMin * vec2(size) - 0.5)) - 1, ivec2(0), size - 1);
     ivec2 hi = clamp(ivec2(floor(uvMax * vec2(size) - 0.5)) + 2, ivec2(0), size - 1);
-    if ((hi.x - lo.x + 1) * (hi.y - lo.y + 1) > 4096) return 2.0;
-    float m = 0.0;
+    if ((hi.x - lo.x + 1) * (hi.y - lo.y + 1) > 4096) return vec4(2.0);
+    vec4 m = vec4(0.0);
     for (int y = lo.y; y <= hi.y; ++y)
-        for (int x = lo.x; x <= hi.x; ++x) m = max(m, dot(texelFetch(t, ivec2(x, y), 0), mask));
+        for (int x = lo.x; x <= hi.x; ++x) m = max(m, texelFetch(t, ivec2(x, y), 0));
     return m;
 }
 
@@ -49,11 +49,9 @@ bool BodyMayTouch(vec2 uvMin, vec2 uvMax)
     if (BodyOn == 0 || BodyInfo(1).y < 0.5) return false;
     if (any(lessThan(uvMax, vec2(0.0))) || any(greaterThan(uvMin, vec2(1.0)))) return false;
     // The person value is the largest of the latest mask, the one before and the face area.
-    float person = max(BodyTexelMax(BodyM, vec4(1.0, 0.0, 0.0, 0.0), 144, uvMin, uvMax),
-                       max(BodyTexelMax(BodyM, vec4(0.0, 1.0, 0.0, 0.0), 144, uvMin, uvMax),
-                           BodyTexelMax(BodyM, vec4(0.0, 0.0, 1.0, 0.0), 144, uvMin, uvMax)));
-    if (person <= kPersonSure) return false;
-    return BodyTexelMax(BodyA, vec4(0.0, 0.0, 0.0, 1.0), textureSize(BodyA, 0).y, uvMin, uvMax) > kBodyCoverage;
+    vec3 mask = BodyTexelMax(BodyM, 144, uvMin, uvMax).rgb;
+    if (max(mask.x, max(mask.y, mask.z)) <= kPersonSure) return false;
+    return BodyTexelMax(BodyA, textureSize(BodyA, 0).y, uvMin, uvMax).a > kBodyCoverage;
 }
 
 float BodySkinQuick(vec3 o) { return BodySkinLike(o, BodyInfo(2), BodyInfo(3)); }

@@ -6,23 +6,25 @@ vec4 BodyInfo(int i) { return texelFetch(BodyM, ivec2(i, 144), 0); }
 
 bool BodyValid() { return BodyInfo(1).y > 0.5; }
 
-// Person probability at view point uv: blends from the mask before to the
-// latest over PHASES frames, never below the face area. The clamps keep the
-// filtered sample off the info row.
-float BodyPerson(vec2 uv)
+// The filtered mask rows at view point uv. The clamps keep the sample off
+// the info row.
+vec4 BodyMaskAt(vec2 uv)
 {
     vec2 t = vec2(clamp(uv.x, 0.5 / 256.0, 255.5 / 256.0), clamp(uv.y * 144.0, 0.5, 143.5) / 145.0);
-    vec3 m = texture(BodyM, t).rgb;
+    return texture(BodyM, t);
+}
+
+// Person probability at view point uv: blends from the mask before to the
+// latest over PHASES frames, never below the face area.
+float BodyPerson(vec2 uv)
+{
+    vec3 m = BodyMaskAt(uv).rgb;
     float T = clamp((BodyInfo(4).y + 1.0) / float(PHASES), 0.0, 1.0);
     return max(mix(m.y, m.x, T), m.z);
 }
 
 // The eased area of the tracked faces at view point uv (the face and a little of the neck).
-float BodyFaceArea(vec2 uv)
-{
-    vec2 t = vec2(clamp(uv.x, 0.5 / 256.0, 255.5 / 256.0), clamp(uv.y * 144.0, 0.5, 143.5) / 145.0);
-    return texture(BodyM, t).z;
-}
+float BodyFaceArea(vec2 uv) { return BodyMaskAt(uv).z; }
 
 // How surely view point uv belongs to a person, 0..1. The network is sure
 // inside a person (0.9 and up) but gives skin-coloured things in a picture

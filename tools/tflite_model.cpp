@@ -1,11 +1,12 @@
 #include "tools/tflite_model.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+
+#include "net/half_float.h"
 
 namespace tflite_file {
 namespace {
@@ -220,16 +221,7 @@ int32_t Model::FindTensor(const std::string& name) const {
     return -1;
 }
 
-float HalfToFloat(uint16_t half) {
-    const int sign = (half >> 15) & 1;
-    const int exponent = (half >> 10) & 31;
-    const int mantissa = half & 1023;
-    float value;
-    if (exponent == 0) value = std::ldexp(static_cast<float>(mantissa), -24);
-    else if (exponent == 31) value = mantissa ? NAN : INFINITY;
-    else value = std::ldexp(static_cast<float>(mantissa | 1024), exponent - 25);
-    return sign ? -value : value;
-}
+float HalfToFloat(uint16_t half) { return HalfBitsToFloat(half); }
 
 bool ParseModel(const std::vector<uint8_t>& bytes, Model* model, std::string* error) {
     *model = Model();
