@@ -13,8 +13,13 @@ namespace {
 // Units 0..5 as in the output pass: Host, BodyM, BodyA, BodyB, SkinT, TwinM.
 enum Unit {
     kHost = 0, kBodyM, kBodyA, kBodyB, kSkin, kTwin, kFace, kRas0, kDen, kRaw, kCoefA, kCoefB, kRef, kMaskA,
-    kMakeup, kLandmarks, kWarp, kUnitCount
+    kMakeup, kLandmarks, kWarp, kCells, kUnitCount
 };
+// Reach cells per side of a composite cell: 32 tile texels, some 20 to 40
+// picture pixels for a face near the camera. Smaller cells hug the face
+// closer but cost more in the blocks a rasteriser shades twice along the
+// cells' edges; larger ones draw more of the tile for nothing.
+constexpr int32_t kCompositeSpan = 2;
 }  // namespace
 
 bool BeautyComposite::Build(const std::string& twinGuardSource, const std::string& bodySkinSource) {
@@ -29,7 +34,7 @@ void BeautyComposite::Release() { program_.Release(); }
 
 void BeautyComposite::Draw(const BeautyFrame& frame, const FaceSlotTargets& targets,
                            const RegionMaskTextures& masks, const FaceMesh& mesh,
-                           const CompositeTarget& destination) const {
+                           const CompositeTarget& destination, bool wholeTiles) const {
     if (frame.facesToDraw < 1) return;
     const BeautySettings& s = frame.settings;
     ScopedShaderBinding shader(program_.Id());
@@ -41,7 +46,7 @@ void BeautyComposite::Draw(const BeautyFrame& frame, const FaceSlotTargets& targ
         targets.raster.Texture(0), targets.DenoiseCurrent().Texture(0), targets.DenoiseCurrent().Texture(1),
         targets.CoefficientsCurrent().Texture(0), targets.CoefficientsCurrent().Texture(1),
         targets.reference[0].Texture(0), 0, masks.makeup, frame.faces.landmarks,
-        frame.shape.useWarp != 0 ? targets.warp.Texture(0) : 0};
+        frame.shape.useWarp != 0 ? targets.warp.Texture(0) : 0, targets.reachCells.Texture(0)};
     for (int unit = 0; unit < kUnitCount; ++unit) {
         glActiveTexture(GL_TEXTURE0 + unit);
         glBindTexture(GL_TEXTURE_2D, textures[unit]);
@@ -81,6 +86,10 @@ void BeautyComposite::Draw(const BeautyFrame& frame, const FaceSlotTargets& targ
     glUniform1f(program_.UniformLocation("FpsC"), frame.fps);
     glUniform1i(program_.UniformLocation("ShowMesh"), s.showMesh);
     glUniform1i(program_.UniformLocation("WarpT"), kWarp);
+    glUniform1i(program_.UniformLocation("Cells"), kCells);
+    const int32_t span = wholeTiles ? kReachRes : kCompositeSpan;
+    glUniform1i(program_.UniformLocation("CompositeSpan"), span);
+    glUniform1i(program_.UniformLocation("AllCells"), wholeTiles ? 1 : 0);
     glUniform1i(program_.UniformLocation("UseWarp"), frame.shape.useWarp);
     glUniform1i(program_.UniformLocation("TwinGuard"), destination.twinGuard);
     glUniform1f(program_.UniformLocation("TwinCut"), kTwinCut);
@@ -88,7 +97,8 @@ void BeautyComposite::Draw(const BeautyFrame& frame, const FaceSlotTargets& targ
     SetMakeupUniforms(program_, s.makeup);
 
     PassCostMark();
-    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, frame.facesToDraw);
+    const int32_t side = kReachRes / span;
+    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, frame.facesToDraw * side * side);
 
     glActiveTexture(GL_TEXTURE0 + kMaskA);
     glBindTexture(GL_TEXTURE_2D_ARRAY, 0);

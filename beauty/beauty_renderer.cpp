@@ -42,5 +42,5 @@ void BeautyRenderer::DrawComposite(const BeautyFrame& frame, const CompositeTarg
     if (frame.facesToDraw < 1 || !targets_.Exists()) return;
     BeautyFrame f = frame;
     f.facesToDraw = std::min(frame.facesToDraw, targets_.slots);
-    composite_.Draw(f, targets_, masks_, mesh_, destination);
+    composite_.Draw(f, targets_, masks_, mesh_, destination, wholeTiles_);
 }

@@ -54,9 +54,9 @@ public:
     // face warp while a shape control is on, tile denoise, skin model when
     // due, guided filter, pouch and fold reference when used. Leaves the framebuffer binding and viewport changed.
     void RunFacePasses(const BeautyFrame& frame, const ScreenQuad& quad);
-    // With true the tile denoise and the guided filter work over whole tiles,
-    // as they did before they learnt to leave out what no face pixel reads:
-    // the reference the leaner passes are compared with.
+    // With true the tile denoise, the guided filter and the composite work
+    // over whole tiles, as they did before they learnt to leave out what no
+    // face pixel reads or keeps: the reference the leaner passes are compared with.
     void WorkOnWholeTiles(bool whole) { wholeTiles_ = whole; }
     // The composite over the bound framebuffer.
     void DrawComposite(const BeautyFrame& frame, const CompositeTarget& destination) const;

@@ -19,8 +19,10 @@ void FaceReach::Draw(const BeautyFrame& frame, FaceSlotTargets& targets, const S
                      bool wholeTiles) const {
     const int32_t height = kReachRes * frame.facesToDraw;
     {
-        Pass pass(cells_, {{"FaceT", frame.faces.faceTable}, {"Ras0", targets.raster.Texture(0)}});
+        const uint32_t warp = frame.shape.useWarp != 0 ? targets.warp.Texture(0) : 0;
+        Pass pass(cells_, {{"FaceT", frame.faces.faceTable}, {"Ras0", targets.raster.Texture(0)}, {"WarpT", warp}});
         pass.Int("B", targets.slots);
+        pass.Int("UseWarp", frame.shape.useWarp != 0 ? 1 : 0);
         pass.Draw(targets.reachCells, kReachRes, height, quad);
     }
     Pass pass(reach_, {{"FaceT", frame.faces.faceTable}, {"Cells", targets.reachCells.Texture(0)}});

@@ -1,9 +1,11 @@
 // The tile denoise and the guided filter work only where a face pixel can
-// reach: the picture, and every map a face pixel reads, must come out exactly
-// as when both work over whole tiles. Two renderers take the same frames, one
-// of them told to work on whole tiles, over a noisy photo whose face pans
+// reach, and the composite draws only the cells of a tile where it can keep a
+// pixel: the picture, and every map a face pixel reads, must come out exactly
+// as when all three work over whole tiles. Two renderers take the same frames,
+// one of them told to work on whole tiles, over a noisy photo whose face pans
 // inside a lagging tile (histories read along the motion) at the strongest
-// smoothing (the guided filter's widest reach).
+// smoothing (the guided filter's widest reach), and with the face shape
+// pulled hard (the warp reaching out of the face).
 #include <algorithm>
 #include <random>
 
@@ -16,6 +18,7 @@ struct ReachCase {
     const char* name;
     float scale;      // face size against the photo's
     float blurLevel;  // "Blur Level": the guided filter's radius
+    bool strongShape; // the shape controls at their strongest, else all at 0
 };
 
 // Tile texels (tile resolution) where slot 0's face raster is drawn.
@@ -72,7 +75,12 @@ TEST_P(BeautyTileReach, FacePixelsAndTheMapsTheyReadMatchWholeTileWork) {
     ASSERT_TRUE(whole.Create(photo, 2));
     whole.Renderer().WorkOnWholeTiles(true);
     std::mt19937 random(11);
-    for (BeautyHarness* h : {&lean, &whole}) h->Params()[kBlurLevel] = c.blurLevel;
+    for (BeautyHarness* h : {&lean, &whole}) {
+        h->Params()[kBlurLevel] = c.blurLevel;
+        h->UseShape(true);
+        for (uint32_t k = kCheekThinning; k <= kJaw; ++k)
+            h->Params()[k] = c.strongShape ? (kParamTable[k].minimum < 0.f ? -50.f : 100.f) : 0.f;
+    }
     for (int i = 0; i < 8; ++i) {
         // The face pans 3 pixels a frame under a tile that stays put; fresh grain every frame.
         const FaceLandmarks moved = MoveFace(face, 3.f * float(i), 0.f);
@@ -107,18 +115,29 @@ TEST_P(BeautyTileReach, FacePixelsAndTheMapsTheyReadMatchWholeTileWork) {
     // The lean renderer did leave some of the tile out (else this test shows nothing).
     const std::vector<float> reach =
         ReadTextureRGBA(lean.Renderer().Targets().reach.Texture(0), kReachRes, kReachRes * 2);
-    int inReach = 0;
-    for (int i = 0; i < kReachRes * kReachRes; ++i) inReach += reach[4 * size_t(i)] > 0.5f ? 1 : 0;
+    const std::vector<float> cells =
+        ReadTextureRGBA(lean.Renderer().Targets().reachCells.Texture(0), kReachRes, kReachRes * 2);
+    int inReach = 0, composited = 0;
+    for (int i = 0; i < kReachRes * kReachRes; ++i) {
+        inReach += reach[4 * size_t(i)] > 0.5f ? 1 : 0;
+        composited += cells[4 * size_t(i) + 1] > 0.5f ? 1 : 0;
+    }
     EXPECT_LT(inReach, kReachRes * kReachRes) << c.name;
     EXPECT_GT(inReach, 0) << c.name;
+    EXPECT_LT(composited, kReachRes * kReachRes) << c.name;
+    EXPECT_GT(composited, 0) << c.name;
     lean.Release();
     whole.Release();
 }
 
+namespace {
+const char* const kCaseNames[] = {"CloseUpStrongestSmoothing", "SmallFaceDefaultSmoothing", "CloseUpStrongestShape"};
+}  // namespace
+
 INSTANTIATE_TEST_SUITE_P(Cases, BeautyTileReach,
-                         ::testing::Values(ReachCase{"close-up, strongest smoothing", 1.f, 100.f},
-                                           ReachCase{"small face, default smoothing", 0.35f, 70.f}),
+                         ::testing::Values(ReachCase{"close-up, strongest smoothing", 1.f, 100.f, false},
+                                           ReachCase{"small face, default smoothing", 0.35f, 70.f, false},
+                                           ReachCase{"close-up, strongest shape", 1.f, 55.f, true}),
                          [](const ::testing::TestParamInfo<ReachCase>& info) {
-                             return info.index == 0 ? std::string("CloseUpStrongestSmoothing")
-                                                    : std::string("SmallFaceDefaultSmoothing");
+                             return std::string(kCaseNames[info.index]);
                          });

@@ -47,6 +47,7 @@ FloatImage BeautyHarness::RunFrame(int rows, bool restart, float fps) {
     frame.faces = faces_.Faces(rows);
     frame.facesToDraw = std::min(rows, renderer_.Slots());
     frame.settings = DeriveBeautySettings(params_.data());
+    if (useShape_) frame.shape = DeriveShapeSettings(params_.data());
 
     if (frame.facesToDraw > 0) renderer_.RunFacePasses(frame, quad_);
 

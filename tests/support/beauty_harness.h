@@ -22,6 +22,9 @@ public:
     // Every parameter at its default.
     std::array<float, kParamCount>& Params() { return params_; }
     FaceTableTextures& Faces() { return faces_; }
+    // With true the shape controls among the parameters warp the faces (off
+    // by default: most beauty tests look at colour alone).
+    void UseShape(bool on) { useShape_ = on; }
     // One frame: the face tables' current rows go in (rows = faces reported).
     FloatImage RunFrame(int rows, bool restart = false, float fps = 30.f);
     BeautyRenderer& Renderer() { return renderer_; }
@@ -32,6 +35,7 @@ private:
     ScreenQuad quad_;
     RenderTarget destination_;
     FaceTableTextures faces_;
+    bool useShape_ = false;
     std::array<float, kParamCount> params_{};
     uint32_t host_ = 0;
     int width_ = 0;
