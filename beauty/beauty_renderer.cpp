@@ -44,3 +44,13 @@ void BeautyRenderer::DrawComposite(const BeautyFrame& frame, const CompositeTarg
     f.facesToDraw = std::min(frame.facesToDraw, targets_.slots);
     composite_.Draw(f, targets_, masks_, mesh_, destination, wholeTiles_);
 }
+
+CompositeCover BeautyRenderer::CoverOf(const BeautyFrame& frame) const {
+    CompositeCover cover;
+    if (frame.facesToDraw < 1 || !targets_.Exists() || wholeTiles_) return cover;
+    cover.faceTable = frame.faces.faceTable;
+    cover.reachCells = targets_.reachCells.Texture(0);
+    cover.faces = std::min(frame.facesToDraw, targets_.slots);
+    cover.slots = targets_.slots;
+    return cover;
+}

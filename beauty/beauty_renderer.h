@@ -7,6 +7,7 @@
 
 #include "beauty/beauty_composite.h"
 #include "beauty/beauty_frame.h"
+#include "beauty/composite_cover.h"
 #include "beauty/face_mesh.h"
 #include "beauty/face_slot_targets.h"
 #include "beauty/face_warp.h"
@@ -60,6 +61,10 @@ public:
     void WorkOnWholeTiles(bool whole) { wholeTiles_ = whole; }
     // The composite over the bound framebuffer.
     void DrawComposite(const BeautyFrame& frame, const CompositeTarget& destination) const;
+    // What the output pass drawn before DrawComposite(frame) may leave to it:
+    // this frame's face passes must have run. Covers nothing while the
+    // renderer works on whole tiles.
+    CompositeCover CoverOf(const BeautyFrame& frame) const;
 
     // The current skin model texture while one exists, else 0.
     uint32_t SkinModelTexture() const {

@@ -5,7 +5,10 @@
 //   g: 1 where the composite may keep a pixel of the cell: a filtered raster
 //      lookup there can see near above 0 (texels of the cell and one beyond
 //      it), or a warp lookup can see the warp drawn. Elsewhere the composite
-//      discards every pixel, so it draws nothing there.
+//      discards every pixel, so it draws nothing there;
+//   b: the least near a filtered raster lookup in the cell can see, for the
+//      output pass: where it is clearly above the composite's threshold the
+//      composite replaces every pixel.
 uniform sampler2D Ras0;
 uniform sampler2D WarpT;
 uniform int UseWarp;
@@ -23,14 +26,16 @@ void main()
     ivec2 bandHi = bandLo + ivec2(SLOT_TILE_RES - 1);
     float inside = 0.0;
     float around = 0.0;
+    float least = 1.0;
     for (int j = -1; j <= SLOT_REACH_CELL; ++j) {
         for (int i = -1; i <= SLOT_REACH_CELL; ++i) {
             ivec2 p = clamp(base + ivec2(i, j), bandLo, bandHi);
             float near = texelFetch(Ras0, p, 0).b;
             if (i >= 0 && j >= 0 && i < SLOT_REACH_CELL && j < SLOT_REACH_CELL) inside = max(inside, near);
             around = max(around, near);
+            least = min(least, near);
             if (UseWarp != 0) around = max(around, texelFetch(WarpT, p, 0).a);
         }
     }
-    cell = vec4(inside > 0.0 ? 1.0 : 0.0, around > 0.0 ? 1.0 : 0.0, 0.0, 0.0);
+    cell = vec4(inside > 0.0 ? 1.0 : 0.0, around > 0.0 ? 1.0 : 0.0, least, 0.0);
 }

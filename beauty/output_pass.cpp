@@ -10,6 +10,7 @@
 #include "gpu/pass.h"
 #include "gpu/pass_cost.h"
 #include "gpu/scoped_bindings.h"
+#include "gpu/texture_blit.h"
 
 namespace {
 // Side of a cell of the output grid, in destination pixels. Small enough that
@@ -30,7 +31,8 @@ bool OutputPass::Build(const std::string& twinGuardSource, const std::string& bo
                                           glsl::beauty_output_pass) &&
            copy_.Build(ScreenQuadVertexSource(), prelude + glsl::beauty_output_pixel + glsl::beauty_output_copy) &&
            cellCopy_.Build(cellVertex, prelude + glsl::beauty_output_pixel + glsl::beauty_output_copy) &&
-           cellMarks_.Build(ScreenQuadVertexSource(), prelude + CellDefine() + bodySkinSource + glsl::beauty_output_cells);
+           cellMarks_.Build(ScreenQuadVertexSource(), prelude + CellDefine() + bodySkinSource + twinGuardSource +
+                                                          glsl::beauty_output_cells);
 }
 
 void OutputPass::Release() {
@@ -44,9 +46,10 @@ void OutputPass::Release() {
 
 void OutputPass::Draw(const OutputPassInputs& in, const ScreenQuad& quad) {
     if (in.body.on == 0 || !MarkCells(in, quad)) {
-        DrawCopy(in, quad);
+        if (!CopyByBlit(in)) DrawCopy(in, quad);
         return;
     }
+    const bool copied = !everyCell_ && CopyByBlit(in);
     ScopedShaderBinding shader(program_.Id());
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, in.hostTexture);
@@ -77,7 +80,7 @@ void OutputPass::Draw(const OutputPassInputs& in, const ScreenQuad& quad) {
     DrawCells(program_, in, quad, true);
     UnbindTextureUnits(6);
 
-    if (everyCell_) return;
+    if (everyCell_ || copied) return;
     ScopedShaderBinding copy(cellCopy_.Id());
     ScopedTextureBinding host(0, in.hostTexture);
     glUniform1i(cellCopy_.UniformLocation("Host"), 0);
@@ -94,16 +97,25 @@ bool OutputPass::MarkCells(const OutputPassInputs& in, const ScreenQuad& quad) {
     if (columns != cellColumns_ || rows != cellRows_) {
         cells_.Destroy();
         cellColumns_ = cellRows_ = 0;
-        if (!cells_.Create(columns, rows, GL_R8, false, 1)) return false;
+        if (!cells_.Create(columns, rows, GL_RG8, false, 1)) return false;
         cellColumns_ = columns;
         cellRows_ = rows;
     }
     const SavedTarget saved = SavedTarget::Current();
     {
-        Pass pass(cellMarks_, {{"BodyM", in.body.mask}, {"BodyA", in.body.coefficientA}, {"BodyB", in.body.coefficientB}});
+        Pass pass(cellMarks_, {{"BodyM", in.body.mask},
+                               {"BodyA", in.body.coefficientA},
+                               {"BodyB", in.body.coefficientB},
+                               {"FaceT", in.cover.faceTable},
+                               {"ReachCells", in.cover.reachCells},
+                               {"TwinM", in.twinGuard != 0 ? in.twinTexture : 0}});
         pass.Vec4("Vp", in.viewport[0], in.viewport[1], in.viewport[2], in.viewport[3]);
         pass.Vec2("ImgSize", in.imgSize[0], in.imgSize[1]);
         pass.Int("BodyOn", in.body.on);
+        pass.Int("CoverFaces", in.cover.reachCells != 0 ? in.cover.faces : 0);
+        pass.Int("B", in.cover.slots);
+        pass.Int("TwinGuard", in.twinGuard);
+        pass.Float("TwinCut", kTwinCut);
         pass.Draw(cells_, columns, rows, quad, false);
     }
     saved.Restore();
@@ -120,6 +132,12 @@ void OutputPass::DrawCells(const ShaderProgram& program, const OutputPassInputs&
     glUniform1i(program.UniformLocation("AllCells"), everyCell_ ? 1 : 0);
     PassCostMark();
     quad.DrawInstancedStrips(cellColumns_ * cellRows_);
+}
+
+bool OutputPass::CopyByBlit(const OutputPassInputs& in) const {
+    if (in.exact != 1) return false;
+    return BlitTextureExactly(in.hostTexture, int32_t(in.viewport[2]), int32_t(in.viewport[3]), int32_t(in.viewport[0]),
+                              int32_t(in.viewport[1]));
 }
 
 void OutputPass::DrawCopy(const OutputPassInputs& in, const ScreenQuad& quad) const {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "beauty/body_skin_inputs.h"
+#include "beauty/composite_cover.h"
 #include "beauty/shader_sources.h"
 #include "gpu/render_target.h"
 #include "gpu/screen_quad.h"
@@ -22,6 +23,7 @@ struct OutputPassInputs {
     uint32_t twinTexture = 0;
     int32_t twinGuard = 0;
     BodySkinInputs body;
+    CompositeCover cover;                // the composite drawn next over the same viewport
 };
 
 class OutputPass {
@@ -30,15 +32,23 @@ public:
     void Release();
     // Draws into the bound framebuffer with the current viewport. With the
     // body path on, a small pass first marks the cells of the output grid the
-    // body path may touch (into a target of this pass's own).
+    // body path may touch and those the composite will cover whole (into a
+    // target of this pass's own); the full program runs on the first kind
+    // only, the picture is copied to the rest (by a blit where that is exact)
+    // and nothing is drawn on covered cells that no blit reached.
     void Draw(const OutputPassInputs& inputs, const ScreenQuad& quad);
     // For tests and benchmarks: the full program over every cell, the
-    // reference the marked cells must match.
+    // reference the marked cells (with the composite drawn after) must match.
     void DrawEveryCell(bool every) { everyCell_ = every; }
+    // For tests: the last cell marks (r full program, g covered by the composite).
+    const RenderTarget& CellMarks() const { return cells_; }
 
 private:
     // The body path off: the plain picture, by a program without that path.
     void DrawCopy(const OutputPassInputs& inputs, const ScreenQuad& quad) const;
+    // The picture over the whole viewport by a blit, where the viewport has
+    // the picture's size and the blit is exact; false when it drew nothing.
+    bool CopyByBlit(const OutputPassInputs& inputs) const;
     bool MarkCells(const OutputPassInputs& inputs, const ScreenQuad& quad);
     void DrawCells(const ShaderProgram& program, const OutputPassInputs& inputs, const ScreenQuad& quad,
                    bool marked) const;
@@ -47,7 +57,7 @@ private:
     ShaderProgram copy_;        // the plain picture over the whole viewport
     ShaderProgram cellCopy_;    // the plain picture, cell by cell
     ShaderProgram cellMarks_;   // marks the cells the body path may touch
-    RenderTarget cells_;        // one texel a cell, 1 where marked
+    RenderTarget cells_;        // one texel a cell: r 1 for the full program, g 1 where covered
     int32_t cellColumns_ = 0;
     int32_t cellRows_ = 0;
     bool everyCell_ = false;

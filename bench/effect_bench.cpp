@@ -385,6 +385,7 @@ public:
             out.skinModel = beauty_.SkinModelTexture();
             out.noiseRows = beauty_.Slots();
             out.body = bodyInputs;
+            out.cover = beauty_.CoverOf(frame);
             output_.Draw(out, quad_);
             glFinish();
             const Clock::time_point tc = Clock::now();

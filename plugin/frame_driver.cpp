@@ -168,6 +168,7 @@ bool Velvora::RunFrame(const FrameInput& input, const int32_t hostViewport[4]) {
     output.skinModel = beauty_.SkinModelTexture();
     output.noiseRows = beauty_.Slots();
     output.body = body;
+    output.cover = beauty_.CoverOf(beauty);
     outputPass_.Draw(output, quad_);
 
     CompositeTarget composite;

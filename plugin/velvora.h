@@ -43,6 +43,8 @@ public:
     const BodySkin& Body() const { return body_; }
     const SharingState& Sharing() const { return sharing_; }
     const FrameStats& Stats() const { return stats_; }
+    // For tests: the output pass, to draw it as the reference (every cell).
+    OutputPass& Output() { return outputPass_; }
 
 private:
     bool RunFrame(const struct FrameInput& input, const int32_t hostViewport[4]);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "beauty/output_pass.h"
 #include "body/body_skin.h"
 #include "face/face_tables.h"
 #include "face/face_tracker.h"
@@ -353,5 +354,51 @@ TEST_F(BodyEffect, OrangeSuitStaysAsItIsWhileTheNeckIsToned) {
             EXPECT_GT(neckOn, 0.05);
             EXPECT_GT(neckOn, neckOff - 0.005);
         }
+    }
+}
+
+// The output pass copies the picture by a blit, runs its full program only on
+// the cells the body path may touch and draws nothing on cells the composite
+// covers whole: frame by frame the picture must be byte for byte that of an
+// instance whose output pass runs its full program over every cell, on a
+// close-up (the face covers many cells) and a group of four.
+TEST_F(BodyEffect, OutputPassLeavesToTheCompositeWhatItCovers) {
+    for (const char* name : {"astronaut.png", "group_four_1280x720.png"}) {
+        Open(name);
+        FFInstanceID reference = Instantiate(photo_.width, photo_.height);
+        ASSERT_NE(reference, nullptr);
+        EffectOutputPass(reference).DrawEveryCell(true);
+        RenderTarget referenceHost;
+        ASSERT_TRUE(referenceHost.Create(photo_.width, photo_.height, GL_RGBA8, false, 1));
+        const GLuint input = UploadImage(photo_);
+        const FFGLTextureStruct texture{FFUInt32(photo_.width), FFUInt32(photo_.height), FFUInt32(photo_.width),
+                                        FFUInt32(photo_.height), input};
+        int coveredCells = 0;
+        for (int i = 0; i < 14; ++i) {
+            std::vector<unsigned char> bytes[2];
+            for (int k = 0; k < 2; ++k) {
+                FFInstanceID instance = k == 0 ? effect_ : reference;
+                const RenderTarget& target = k == 0 ? host_ : referenceHost;
+                glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+                glViewport(0, 0, photo_.width, photo_.height);
+                plugin_.SetTime(instance, i / 30.0);
+                ASSERT_EQ(plugin_.Process(instance, &texture, target.framebuffer), FF_SUCCESS);
+                bytes[k] = ToBytes(ReadImage(target.Texture(0), photo_.width, photo_.height));
+            }
+            ASSERT_EQ(bytes[0], bytes[1]) << name << ", frame " << i;
+            const RenderTarget& marks = EffectOutputPass(effect_).CellMarks();
+            if (marks.Exists()) {
+                coveredCells = 0;
+                const std::vector<float> m = ReadTextureRGBA(marks.Texture(0), marks.width, marks.height);
+                for (size_t t = 0; t < m.size(); t += 4) coveredCells += m[t + 1] > 0.5f ? 1 : 0;
+            }
+        }
+        // The composite did cover cells (else this shows nothing).
+        std::printf("%s: %d cells covered\n", name, coveredCells);
+        EXPECT_GT(coveredCells, 3) << name;
+        glDeleteTextures(1, &input);
+        referenceHost.Destroy();
+        Deinstantiate(reference);
+        Close();
     }
 }

@@ -63,6 +63,7 @@ FloatImage BeautyHarness::RunFrame(int rows, bool restart, float fps) {
     output.showMesh = frame.settings.showMesh;
     output.skinModel = renderer_.SkinModelTexture();
     output.noiseRows = renderer_.Slots();
+    output.cover = renderer_.CoverOf(frame);
     output_.Draw(output, quad_);
     CompositeTarget composite;
     composite.viewport[2] = float(width_);

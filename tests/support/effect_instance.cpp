@@ -21,3 +21,7 @@ const FrameStats& EffectStats(void* instance) {
 const BodySkin& EffectBody(void* instance) {
     return static_cast<const Velvora*>(static_cast<CFFGLPlugin*>(instance))->Body();
 }
+
+OutputPass& EffectOutputPass(void* instance) {
+    return static_cast<Velvora*>(static_cast<CFFGLPlugin*>(instance))->Output();
+}

@@ -10,6 +10,7 @@ class BeautyRenderer;
 class BodySkin;
 struct SharingState;
 struct FrameStats;
+class OutputPass;
 
 const FaceTracker& EffectTracker(void* instance);
 const BeautyRenderer& EffectBeauty(void* instance);
@@ -18,3 +19,5 @@ const SharingState& EffectSharing(void* instance);
 // Render-thread time and passes since its last status line (plugin/frame_stats.h).
 const FrameStats& EffectStats(void* instance);
 const BodySkin& EffectBody(void* instance);
+// The instance's output pass, to switch it to the reference drawing.
+OutputPass& EffectOutputPass(void* instance);
