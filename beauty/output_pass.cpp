@@ -13,11 +13,13 @@
 #include "gpu/texture_blit.h"
 
 namespace {
-// Side of a cell of the output grid, in destination pixels. Small enough that
-// the cells around a person hug the person; large enough that the blocks
-// along each cell's diagonal, which a rasteriser shades for both triangles,
-// cost little, and that the marks pass stays under a thousand fragments at HD.
-constexpr int32_t kOutputCell = 32;
+// Side of a cell of the output grid, in destination pixels: the cells around
+// a person hug the person, and the marks pass stays at a few thousand
+// fragments at HD. (Drawn as strips of two triangles, cells this small would
+// cost a rasteriser that shades whole blocks a quarter more along their
+// diagonals; the full program's cells are point sprites where the context
+// draws them this large.)
+constexpr int32_t kOutputCell = 16;
 // Texture unit of the cell marks in the cell-by-cell draws (the full pass uses 0..6).
 constexpr int32_t kCellsUnit = 7;
 
@@ -25,6 +27,9 @@ std::string CellDefine() { return "#define OUTPUT_CELL " + std::to_string(kOutpu
 }  // namespace
 
 bool OutputPass::Build(const std::string& twinGuardSource, const std::string& bodySkinSource) {
+    GLfloat sizes[2] = {0.f, 0.f};
+    glGetFloatv(GL_POINT_SIZE_RANGE, sizes);
+    pointCells_ = sizes[1] >= float(kOutputCell);
     const std::string prelude = SlotPreludeSource() + PicturePreludeSource();
     const std::string cellVertex = glsl::beauty_output_cell_vertex;
     return program_.Build(cellVertex, prelude + bodySkinSource + twinGuardSource + glsl::beauty_output_pixel +
@@ -130,8 +135,26 @@ void OutputPass::DrawCells(const ShaderProgram& program, const OutputPassInputs&
     glUniform1i(program.UniformLocation("CellSide"), kOutputCell);
     glUniform1i(program.UniformLocation("CellsMarked"), marked ? 1 : 0);
     glUniform1i(program.UniformLocation("AllCells"), everyCell_ ? 1 : 0);
+    // The full program's cells as point sprites; the copy's as strips, since a
+    // moved edge square would copy over a neighbour the full program drew.
+    const bool points = marked && pointCells_;
+    glUniform1i(program.UniformLocation("Points"), points ? 1 : 0);
     PassCostMark();
-    quad.DrawInstancedStrips(cellColumns_ * cellRows_);
+    if (!points) {
+        quad.DrawInstancedStrips(cellColumns_ * cellRows_);
+        return;
+    }
+    GLint scissorBox[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_SCISSOR_BOX, scissorBox);
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    const GLboolean pointSize = glIsEnabled(GL_PROGRAM_POINT_SIZE);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(GLint(in.viewport[0]), GLint(in.viewport[1]), GLsizei(in.viewport[2]), GLsizei(in.viewport[3]));
+    glEnable(GL_PROGRAM_POINT_SIZE);
+    quad.DrawPoints(cellColumns_ * cellRows_);
+    if (!pointSize) glDisable(GL_PROGRAM_POINT_SIZE);
+    glScissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
+    if (!scissor) glDisable(GL_SCISSOR_TEST);
 }
 
 bool OutputPass::CopyByBlit(const OutputPassInputs& in) const {

@@ -61,4 +61,5 @@ private:
     int32_t cellColumns_ = 0;
     int32_t cellRows_ = 0;
     bool everyCell_ = false;
+    bool pointCells_ = false;   // the context draws point sprites of a cell's side
 };

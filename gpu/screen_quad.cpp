@@ -42,6 +42,12 @@ void ScreenQuad::DrawInstancedStrips(int32_t instances) const {
     glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, instances);
 }
 
+void ScreenQuad::DrawPoints(int32_t count) const {
+    if (vao_ == 0 || count <= 0) return;
+    ScopedVAOBinding vaoBinding(vao_);
+    glDrawArrays(GL_POINTS, 0, count);
+}
+
 void ScreenQuad::Release() {
     if (vbo_ != 0) glDeleteBuffers(1, &vbo_);
     if (vao_ != 0) glDeleteVertexArrays(1, &vao_);
