@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "beauty/reach_cells_draw.h"
 #include "beauty/shader_sources.h"
 #include "glsl_sources.h"
 #include "gpu/pass.h"
@@ -10,7 +11,8 @@
 bool SkinModel::Build() {
     const std::string& vertex = ScreenQuadVertexSource();
     const std::string picture = SlotPreludeSource() + PicturePreludeSource();
-    return denoise_.Build(vertex, picture + glsl::beauty_reach_test + glsl::beauty_tile_sample + glsl::beauty_tile_denoise) &&
+    return denoise_.Build(ReachCellsVertexSource(),
+                          picture + glsl::beauty_reach_test + glsl::beauty_tile_sample + glsl::beauty_tile_denoise) &&
            statistics_.Build(vertex, picture + glsl::beauty_skin_statistics) &&
            update_.Build(vertex, SlotPreludeSource() + glsl::beauty_skin_model_update);
 }
@@ -24,7 +26,7 @@ void SkinModel::Release() {
 void SkinModel::Denoise(const BeautyFrame& frame, FaceSlotTargets& targets, const ScreenQuad& quad) const {
     const RenderTarget& history = targets.DenoiseCurrent();
     const RenderTarget& target = targets.denoise[targets.denoiseCurrent ^ 1];
-    BeginPass(target, kTileRes, kTileRes * frame.facesToDraw);
+    BeginPass(target, kTileRes, kTileRes * frame.facesToDraw, false);
     {
         ScopedShaderBinding shader(denoise_.Id());
         ScopedTextureBinding host(0, frame.host);
@@ -46,7 +48,8 @@ void SkinModel::Denoise(const BeautyFrame& frame, FaceSlotTargets& targets, cons
         glUniform1f(denoise_.UniformLocation("Stab"), frame.settings.stab);
         glUniform1i(denoise_.UniformLocation("HistOk"), targets.denoiseHistoryValid ? 1 : 0);
         glUniform1f(denoise_.UniformLocation("Fps"), frame.fps);
-        quad.Draw();
+        const float outOfReach[2][4] = {{0.f, 0.f, 0.f, 0.f}, {0.f, 0.f, 0.f, -1.f}};  // "DenT", "RawT"
+        DrawOnReachCells(denoise_, frame.facesToDraw, kReachCell, outOfReach, 2, quad);
     }
     targets.denoiseCurrent ^= 1;
     targets.denoiseHistoryValid = true;

@@ -1,5 +1,6 @@
 #include "beauty/smoothing_filters.h"
 
+#include "beauty/reach_cells_draw.h"
 #include "beauty/shader_sources.h"
 #include "glsl_sources.h"
 #include "gpu/pass.h"
@@ -8,13 +9,17 @@
 namespace {
 constexpr float kStatisticsDown = float(kTileRes / kFilterRes);
 constexpr float kReferenceSigma = 0.22f;  // eye distances
+// Guided-filter texels a reach cell side.
+constexpr int32_t kFilterReachCell = kReachCell / (kTileRes / kFilterRes);
+const float kZeros[2][4] = {{0.f, 0.f, 0.f, 0.f}, {0.f, 0.f, 0.f, 0.f}};
 }  // namespace
 
 bool SmoothingFilters::Build() {
     const std::string& vertex = ScreenQuadVertexSource();
     const std::string picture = SlotPreludeSource() + PicturePreludeSource();
-    return statistics_.Build(vertex, picture + glsl::beauty_reach_test + glsl::beauty_guided_filter_statistics) &&
-           blur_.Build(vertex, SlotPreludeSource() + glsl::beauty_reach_test + glsl::beauty_slot_gaussian_taps +
+    return statistics_.Build(ReachCellsVertexSource(),
+                             picture + glsl::beauty_reach_test + glsl::beauty_guided_filter_statistics) &&
+           blur_.Build(ReachCellsVertexSource(), SlotPreludeSource() + glsl::beauty_reach_test + glsl::beauty_slot_gaussian_taps +
                                    glsl::beauty_guided_filter_blur) &&
            referenceSums_.Build(vertex, picture + glsl::beauty_reference_sums) &&
            referenceBlur_.Build(vertex,
@@ -32,7 +37,7 @@ void SmoothingFilters::GuidedFilter(const BeautyFrame& frame, FaceSlotTargets& t
                                     const RegionMaskTextures& masks, const ScreenQuad& quad) const {
     const RenderTarget& workA = targets.filterWork[0];
     const RenderTarget& workB = targets.filterWork[1];
-    BeginPass(workA, kFilterRes, kFilterRes * frame.facesToDraw);
+    BeginPass(workA, kFilterRes, kFilterRes * frame.facesToDraw, false);
     {
         ScopedShaderBinding shader(statistics_.Id());
         ScopedTextureBinding faceTable(0, frame.faces.faceTable);
@@ -50,7 +55,7 @@ void SmoothingFilters::GuidedFilter(const BeautyFrame& frame, FaceSlotTargets& t
         glUniform1i(statistics_.UniformLocation("B"), targets.slots);
         glUniform1f(statistics_.UniformLocation("Res"), float(kTileRes));
         glUniform1f(statistics_.UniformLocation("Down"), kStatisticsDown);
-        quad.Draw();
+        DrawOnReachCells(statistics_, frame.facesToDraw, kFilterReachCell, kZeros, 2, quad);
     }
     Blur(frame, targets, workA, workB, 1.f, 0.f, 0, quad);
     Blur(frame, targets, workB, workA, 0.f, 1.f, 1, quad);
@@ -64,7 +69,7 @@ void SmoothingFilters::Blur(const BeautyFrame& frame, const FaceSlotTargets& tar
                             const RenderTarget& destination, float dirX, float dirY, int mode,
                             const ScreenQuad& quad) const {
     const RenderTarget& history = targets.CoefficientsCurrent();
-    BeginPass(destination, kFilterRes, kFilterRes * frame.facesToDraw);
+    BeginPass(destination, kFilterRes, kFilterRes * frame.facesToDraw, false);
     ScopedShaderBinding shader(blur_.Id());
     ScopedTextureBinding faceTable(0, frame.faces.faceTable);
     ScopedTextureBinding src0(1, source.Texture(0));
@@ -90,7 +95,9 @@ void SmoothingFilters::Blur(const BeautyFrame& frame, const FaceSlotTargets& tar
     glUniform1f(blur_.UniformLocation("Fps"), frame.fps);
     glUniform1i(blur_.UniformLocation("HistOk"), targets.coefficientHistoryValid ? 1 : 0);
     glUniform1i(blur_.UniformLocation("Mode"), mode);
-    quad.Draw();
+    // Out of reach: an empty slot's sums, or coefficients that keep the picture.
+    const float keepPicture[2][4] = {{1.f, 1.f, 1.f, 0.f}, {0.f, 0.f, 0.f, 0.f}};
+    DrawOnReachCells(blur_, frame.facesToDraw, kFilterReachCell, mode == 0 ? kZeros : keepPicture, 2, quad);
 }
 
 void SmoothingFilters::Reference(const BeautyFrame& frame, const FaceSlotTargets& targets,

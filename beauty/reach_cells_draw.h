@@ -1,0 +1,21 @@
+// The per-texel face passes (tile denoise, guided-filter statistics and
+// blurs) draw their program only on the cells of each face tile in a face
+// pixel's reach; the rest of the target keeps the values the pass gives a
+// texel out of reach, cleared in beforehand. Their programs are built with
+// ReachCellsVertexSource(), and their fragment stages still write those
+// values out of reach themselves, so a context that draws the cells as
+// strips gets the same texels.
+#pragma once
+#include <cstdint>
+
+#include "gpu/screen_quad.h"
+#include "gpu/shader_program.h"
+
+const char* ReachCellsVertexSource();
+
+// With the pass's target bound (BeginPass without its clear), its viewport
+// cellSide texels a reach cell over `faces` slots, and the bound program's
+// "Reach" sampler on its unit: clears colour attachment k of the whole target
+// to outOfReach[k], then draws the program on the reach cells.
+void DrawOnReachCells(const ShaderProgram& program, int32_t faces, int32_t cellSide, const float (*outOfReach)[4],
+                      int32_t attachments, const ScreenQuad& quad);
