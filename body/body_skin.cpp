@@ -3,11 +3,15 @@
 #include "body/body_skin_source.h"
 #include "gpu/gl.h"
 #include "gpu/pass.h"
+#include "gpu/scoped_bindings.h"
 #include "glsl_sources.h"
 #include "net/model_data.h"
 
 namespace {
 constexpr int32_t kMaskRows = BodySkin::kViewHeight + 1;  // the mask rows and the info row
+constexpr int32_t kGridCell = 16;  // grid texels a side of a cell the filter draws or leaves out
+// Texture unit of the cell marks in the filter passes (the passes bind theirs from 0).
+constexpr int32_t kCellsUnit = 7;
 constexpr int32_t kSkinTableWidth = 3;
 constexpr int32_t kSkinTableRows = 8;
 // Still frames without network work refresh the statistics on every fourth.
@@ -33,8 +37,12 @@ bool BodySkin::Build(const std::string& prelude) {
     const std::string vertex(glsl::gpu_screen_quad_vertex);
     bool ok = viewProgram_.Build(vertex, viewPiece + glsl::body_body_view) &&
               maskProgram_.Build(vertex, viewPiece + glsl::body_body_mask_update) &&
-              statisticsProgram_.Build(vertex, maskPiece + glsl::body_body_statistics) &&
-              blurProgram_.Build(vertex, maskPiece + glsl::body_body_blur);
+              statisticsProgram_.Build(glsl::body_body_cells_vertex, maskPiece + glsl::body_body_statistics) &&
+              blurProgram_.Build(glsl::body_body_cells_vertex, maskPiece + glsl::body_body_blur) &&
+              cellsProgram_.Build(vertex, maskPiece + glsl::body_body_cells);
+    GLfloat sizes[2] = {0.f, 0.f};
+    glGetFloatv(GL_POINT_SIZE_RANGE, sizes);
+    pointCells_ = sizes[1] >= float(kGridCell);
     ok = ok && quad_.Initialise();
     const ModelData& model = SegmentationModel();
     ok = ok && net_.Build(model.layers, model.layerCount, model.blob, model.atlasRows, model.inputWidth,
@@ -44,7 +52,8 @@ bool BodySkin::Build(const std::string& prelude) {
     ok = ok && statistics_.Create(kGridWidth, kGridHeight, GL_RGBA32F, false, 2) &&
          blur_[0].Create(kGridWidth, kGridHeight, GL_RGBA32F, false, 2) &&
          blur_[1].Create(kGridWidth, kGridHeight, GL_RGBA32F, false, 2) &&
-         coefficients_.Create(kGridWidth, kGridHeight, GL_RGBA16F, true, 2);
+         coefficients_.Create(kGridWidth, kGridHeight, GL_RGBA16F, true, 2) &&
+         cells_.Create(kGridWidth / kGridCell, kGridHeight / kGridCell, GL_RGBA8, false, 1);
     ok = ok && noSkinModel_.Create(kSkinTableWidth, kSkinTableRows, GL_RGBA32F, false, 1);
     if (!ok) {
         Teardown();
@@ -62,11 +71,13 @@ void BodySkin::Teardown() {
     blur_[0].Destroy();
     blur_[1].Destroy();
     coefficients_.Destroy();
+    cells_.Destroy();
     noSkinModel_.Destroy();
     viewProgram_.Release();
     maskProgram_.Release();
     statisticsProgram_.Release();
     blurProgram_.Release();
+    cellsProgram_.Release();
     quad_.Release();
     ready_ = false;
     maskValid_ = false;
@@ -125,11 +136,16 @@ void BodySkin::RunFrame(const BodyFrame& frame) {
     const bool resultTaken = generation_ >= 0;
     if (resultTaken && (!shortcut || skipCount_ % kShortcutFilterEvery == 1)) {
         counters_.filterRuns += 1;
+        // Left-out cells keep zeros, which no picture pass reads. On a still
+        // picture the coefficients serve several frames whose masks may
+        // differ a little: the whole grid then.
+        wholeGridRun_ = wholeGrid_ || shortcut;
+        if (!wholeGridRun_) CellsPass();
         StatisticsPass(frame);
-        BlurPass(statistics_, blur_[0], 1.f, 0.f, 0, frame);
-        BlurPass(blur_[0], blur_[1], 0.f, 1.f, 1, frame);
-        BlurPass(blur_[1], blur_[0], 1.f, 0.f, 0, frame);
-        BlurPass(blur_[0], coefficients_, 0.f, 1.f, 0, frame);
+        BlurPass(statistics_, blur_[0], 1.f, 0.f, 0, 1, frame);
+        BlurPass(blur_[0], blur_[1], 0.f, 1.f, 1, 2, frame);
+        BlurPass(blur_[1], blur_[0], 1.f, 0.f, 0, 3, frame);
+        BlurPass(blur_[0], coefficients_, 0.f, 1.f, 0, 4, frame);
     }
     saved.Restore();
 }
@@ -176,19 +192,44 @@ void BodySkin::MaskPass(const BodyFrame& frame) {
     cur_ = 1 - cur_;
 }
 
+void BodySkin::CellsPass() {
+    Pass pass(cellsProgram_, {{"BodyM", MaskTexture()}});
+    pass.Draw(cells_, cells_.width, cells_.height, quad_, false);
+}
+
+void BodySkin::DrawGridCells(const ShaderProgram& program, const RenderTarget& target, int32_t stage,
+                             const BodyFrame& frame) const {
+    ScopedTextureBinding cells(kCellsUnit, cells_.Texture(0));
+    glUniform1i(program.UniformLocation("BodyCells"), kCellsUnit);
+    glUniform1f(program.UniformLocation("Sigma"), frame.sigma);
+    glUniform1i(program.UniformLocation("Stage"), stage);
+    glUniform1i(program.UniformLocation("WholeGrid"), wholeGridRun_ ? 1 : 0);
+    glUniform1i(program.UniformLocation("Points"), pointCells_ ? 1 : 0);
+    BeginPass(target, kGridWidth, kGridHeight);
+    const int32_t count = cells_.width * cells_.height;
+    if (!pointCells_) {
+        quad_.DrawInstancedStrips(count);
+        return;
+    }
+    const GLboolean pointSize = glIsEnabled(GL_PROGRAM_POINT_SIZE);
+    glEnable(GL_PROGRAM_POINT_SIZE);
+    quad_.DrawPoints(count);
+    if (!pointSize) glDisable(GL_PROGRAM_POINT_SIZE);
+}
+
 void BodySkin::StatisticsPass(const BodyFrame& frame) {
     Pass pass(statisticsProgram_, {{"Host", frame.host}, {"BodyM", MaskTexture()}});
     pass.Vec2("MaxUV", frame.maxUV[0], frame.maxUV[1]);
     pass.Vec2("ImgSize", frame.imgSize[0], frame.imgSize[1]);
-    pass.Draw(statistics_, kGridWidth, kGridHeight, quad_);
+    DrawGridCells(statisticsProgram_, statistics_, 0, frame);
 }
 
 void BodySkin::BlurPass(const RenderTarget& source, const RenderTarget& target, float dirX, float dirY,
-                        int32_t mode, const BodyFrame& frame) {
+                        int32_t mode, int32_t stage, const BodyFrame& frame) {
     Pass pass(blurProgram_, {{"BodyM", MaskTexture()}, {"Src0", source.Texture(0)}, {"Src1", source.Texture(1)}});
     pass.Vec2("Dir", dirX, dirY);
     pass.Float("Sigma", frame.sigma);
     pass.Int("Mode", mode);
     pass.Float("Eps", frame.eps);
-    pass.Draw(target, kGridWidth, kGridHeight, quad_);
+    DrawGridCells(blurProgram_, target, stage, frame);
 }

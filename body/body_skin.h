@@ -53,6 +53,9 @@ public:
     uint32_t CoefficientB() const { return coefficients_.Texture(1); }
     const GpuNet& Net() const { return net_; }
     const BodySkinCounters& Counters() const { return counters_; }
+    // For tests: the statistics and blurs over the whole grid, as they ran
+    // before they learnt to leave out what no picture pass reads.
+    void FilterWholeGrid(bool whole) { wholeGrid_ = whole; }
 
 private:
     bool Build(const std::string& prelude);
@@ -61,7 +64,11 @@ private:
     void MaskPass(const BodyFrame& frame);
     void StatisticsPass(const BodyFrame& frame);
     void BlurPass(const RenderTarget& source, const RenderTarget& target, float dirX, float dirY, int32_t mode,
-                  const BodyFrame& frame);
+                  int32_t stage, const BodyFrame& frame);
+    void CellsPass();
+    // The bound program over the cells of the grid the filter's stage needs.
+    void DrawGridCells(const ShaderProgram& program, const RenderTarget& target, int32_t stage,
+                       const BodyFrame& frame) const;
 
     bool ready_ = false;
     bool maskValid_ = false;
@@ -76,6 +83,11 @@ private:
     RenderTarget statistics_;
     RenderTarget blur_[2];
     RenderTarget coefficients_;
+    RenderTarget cells_;        // one texel per 16 x 16 grid texels: 1 where a picture pass reads
+    ShaderProgram cellsProgram_;
+    bool wholeGrid_ = false;
+    bool wholeGridRun_ = false;  // this frame's filter works on the whole grid
+    bool pointCells_ = false;   // the context draws point sprites 16 texels wide
     RenderTarget noSkinModel_;  // stands in for "SkinT" while no face has a skin model
 
     ShaderProgram viewProgram_;

@@ -277,6 +277,66 @@ TEST_F(BodySkinTest, ResetForgetsTheMaskAndAdoptionCopiesIt) {
     follower.Teardown();
 }
 
+// The statistics and blurs work only on the grid cells a picture pass can
+// read and those within their taps' reach: the output pass must draw the same
+// bytes as with coefficients filtered over the whole grid, at a narrow and a
+// wide smoothing radius, while cells away from the person were left out.
+TEST_F(BodySkinTest, FilterOnTheCellsThePicturePassesReadDrawsTheSamePicture) {
+    BodySkin whole;
+    ASSERT_TRUE(whole.Setup(SlotPreludeSource() + PicturePreludeSource()));
+    whole.FilterWholeGrid(true);
+    OutputPass output;
+    ScreenQuad quad;
+    ASSERT_TRUE(output.Build(glsl::plugin_twin_guard, BodySkinSource()));
+    ASSERT_TRUE(quad.Initialise());
+    RenderTarget target;
+    ASSERT_TRUE(target.Create(kW, kH, GL_RGBA8, false, 1));
+    for (float sigma : {0.05f, 0.6f}) {
+        frame_.sigma = sigma;
+        for (int i = 0; i < 12; ++i) {
+            frame_.reset = i == 0;
+            body_.RunFrame(frame_);
+            whole.RunFrame(frame_);
+        }
+        frame_.reset = false;
+        ASSERT_TRUE(body_.MaskValid());
+        std::vector<float> drawn[2];
+        for (int k = 0; k < 2; ++k) {
+            const BodySkin& body = k == 0 ? body_ : whole;
+            OutputPassInputs in;
+            in.hostTexture = host_;
+            in.imgSize[0] = float(kW);
+            in.imgSize[1] = float(kH);
+            in.viewport[2] = float(kW);
+            in.viewport[3] = float(kH);
+            in.exact = 1;
+            in.body.mask = body.MaskTexture();
+            in.body.coefficientA = body.CoefficientA();
+            in.body.coefficientB = body.CoefficientB();
+            in.body.on = 1;
+            in.body.blur = 1.f;
+            in.body.detail = 0.3f;
+            in.body.color = 0.5f;
+            glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+            glViewport(0, 0, kW, kH);
+            output.Draw(in, quad);
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            drawn[k] = ReadTextureRGBA(target.Texture(), kW, kH);
+        }
+        EXPECT_EQ(drawn[0], drawn[1]) << "sigma " << sigma;
+        const std::vector<float> a = ReadTextureRGBA(body_.CoefficientA(), BodySkin::kGridWidth, BodySkin::kGridHeight);
+        const std::vector<float> b = ReadTextureRGBA(whole.CoefficientA(), BodySkin::kGridWidth, BodySkin::kGridHeight);
+        int leftOut = 0;
+        for (size_t i = 0; i < a.size(); i += 4) leftOut += a[i + 3] == 0.f && b[i + 3] != 0.f ? 1 : 0;
+        EXPECT_GT(leftOut, 1000) << "sigma " << sigma << ": no cell was left out";
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    target.Destroy();
+    output.Release();
+    quad.Release();
+    whole.Teardown();
+}
+
 // The output pass runs its full program only on the cells the body path may
 // touch and copies the picture elsewhere: the result must be the full
 // program's over every cell, byte for byte, texel for texel and scaled to
