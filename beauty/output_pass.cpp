@@ -27,9 +27,7 @@ std::string CellDefine() { return "#define OUTPUT_CELL " + std::to_string(kOutpu
 }  // namespace
 
 bool OutputPass::Build(const std::string& twinGuardSource, const std::string& bodySkinSource) {
-    GLfloat sizes[2] = {0.f, 0.f};
-    glGetFloatv(GL_POINT_SIZE_RANGE, sizes);
-    pointCells_ = sizes[1] >= float(kOutputCell);
+    pointCells_ = ScreenQuad::PointsReach(kOutputCell);
     const std::string prelude = SlotPreludeSource() + PicturePreludeSource();
     const std::string cellVertex = glsl::beauty_output_cell_vertex;
     return program_.Build(cellVertex, prelude + bodySkinSource + twinGuardSource + glsl::beauty_output_pixel +
@@ -147,12 +145,9 @@ void OutputPass::DrawCells(const ShaderProgram& program, const OutputPassInputs&
     GLint scissorBox[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_SCISSOR_BOX, scissorBox);
     const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
-    const GLboolean pointSize = glIsEnabled(GL_PROGRAM_POINT_SIZE);
     glEnable(GL_SCISSOR_TEST);
     glScissor(GLint(in.viewport[0]), GLint(in.viewport[1]), GLsizei(in.viewport[2]), GLsizei(in.viewport[3]));
-    glEnable(GL_PROGRAM_POINT_SIZE);
     quad.DrawPoints(cellColumns_ * cellRows_);
-    if (!pointSize) glDisable(GL_PROGRAM_POINT_SIZE);
     glScissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
     if (!scissor) glDisable(GL_SCISSOR_TEST);
 }

@@ -40,9 +40,7 @@ bool BodySkin::Build(const std::string& prelude) {
               statisticsProgram_.Build(glsl::body_body_cells_vertex, maskPiece + glsl::body_body_statistics) &&
               blurProgram_.Build(glsl::body_body_cells_vertex, maskPiece + glsl::body_body_blur) &&
               cellsProgram_.Build(vertex, maskPiece + glsl::body_body_cells);
-    GLfloat sizes[2] = {0.f, 0.f};
-    glGetFloatv(GL_POINT_SIZE_RANGE, sizes);
-    pointCells_ = sizes[1] >= float(kGridCell);
+    pointCells_ = ScreenQuad::PointsReach(kGridCell);
     ok = ok && quad_.Initialise();
     const ModelData& model = SegmentationModel();
     ok = ok && net_.Build(model.layers, model.layerCount, model.blob, model.atlasRows, model.inputWidth,
@@ -207,14 +205,8 @@ void BodySkin::DrawGridCells(const ShaderProgram& program, const RenderTarget& t
     glUniform1i(program.UniformLocation("Points"), pointCells_ ? 1 : 0);
     BeginPass(target, kGridWidth, kGridHeight);
     const int32_t count = cells_.width * cells_.height;
-    if (!pointCells_) {
-        quad_.DrawInstancedStrips(count);
-        return;
-    }
-    const GLboolean pointSize = glIsEnabled(GL_PROGRAM_POINT_SIZE);
-    glEnable(GL_PROGRAM_POINT_SIZE);
-    quad_.DrawPoints(count);
-    if (!pointSize) glDisable(GL_PROGRAM_POINT_SIZE);
+    if (pointCells_) quad_.DrawPoints(count);
+    else quad_.DrawInstancedStrips(count);
 }
 
 void BodySkin::StatisticsPass(const BodyFrame& frame) {

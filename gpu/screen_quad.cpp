@@ -45,7 +45,16 @@ void ScreenQuad::DrawInstancedStrips(int32_t instances) const {
 void ScreenQuad::DrawPoints(int32_t count) const {
     if (vao_ == 0 || count <= 0) return;
     ScopedVAOBinding vaoBinding(vao_);
+    const GLboolean pointSize = glIsEnabled(GL_PROGRAM_POINT_SIZE);
+    glEnable(GL_PROGRAM_POINT_SIZE);
     glDrawArrays(GL_POINTS, 0, count);
+    if (!pointSize) glDisable(GL_PROGRAM_POINT_SIZE);
+}
+
+bool ScreenQuad::PointsReach(int32_t side) {
+    GLfloat sizes[2] = {0.f, 0.f};
+    glGetFloatv(GL_POINT_SIZE_RANGE, sizes);
+    return sizes[1] >= float(side);
 }
 
 void ScreenQuad::Release() {

@@ -15,9 +15,11 @@ public:
     // instances strips of 4 vertices, which the vertex shader places from
     // gl_VertexID and gl_InstanceID alone (the quad's attributes go unused).
     void DrawInstancedStrips(int32_t instances) const;
-    // count points, which the vertex shader places and sizes from gl_VertexID
-    // alone (GL_PROGRAM_POINT_SIZE on is the caller's).
+    // count point sprites, which the vertex shader places and sizes from
+    // gl_VertexID alone (program point size on for the draw only).
     void DrawPoints(int32_t count) const;
+    // Whether the context draws point sprites of this side in pixels.
+    static bool PointsReach(int32_t side);
     void Release();
     bool Ready() const { return vao_ != 0; }
 

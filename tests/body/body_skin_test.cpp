@@ -100,6 +100,21 @@ protected:
         frame_.reset = false;
     }
     std::vector<float> Mask(const BodySkin& body) const { return ReadTextureRGBA(body.MaskTexture(), kW, kH + 1); }
+    // The output pass over the picture with the body path of `body` on, at
+    // full smoothing; the viewport is the caller's.
+    OutputPassInputs BodyOutput(const BodySkin& body) const {
+        OutputPassInputs in;
+        in.hostTexture = host_;
+        in.imgSize[0] = float(kW);
+        in.imgSize[1] = float(kH);
+        in.body.mask = body.MaskTexture();
+        in.body.coefficientA = body.CoefficientA();
+        in.body.coefficientB = body.CoefficientB();
+        in.body.on = 1;
+        in.body.blur = 1.f;
+        in.body.detail = 0.3f;
+        return in;
+    }
     static const float* Info(const std::vector<float>& mask, int i) { return &mask[(size_t(kH) * kW + i) * 4]; }
     static const float* At(const std::vector<float>& mask, int x, int y) { return &mask[(size_t(y) * kW + x) * 4]; }
 
@@ -302,20 +317,10 @@ TEST_F(BodySkinTest, FilterOnTheCellsThePicturePassesReadDrawsTheSamePicture) {
         ASSERT_TRUE(body_.MaskValid());
         std::vector<float> drawn[2];
         for (int k = 0; k < 2; ++k) {
-            const BodySkin& body = k == 0 ? body_ : whole;
-            OutputPassInputs in;
-            in.hostTexture = host_;
-            in.imgSize[0] = float(kW);
-            in.imgSize[1] = float(kH);
+            OutputPassInputs in = BodyOutput(k == 0 ? body_ : whole);
             in.viewport[2] = float(kW);
             in.viewport[3] = float(kH);
             in.exact = 1;
-            in.body.mask = body.MaskTexture();
-            in.body.coefficientA = body.CoefficientA();
-            in.body.coefficientB = body.CoefficientB();
-            in.body.on = 1;
-            in.body.blur = 1.f;
-            in.body.detail = 0.3f;
             in.body.color = 0.5f;
             glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
             glViewport(0, 0, kW, kH);
@@ -348,16 +353,7 @@ TEST_F(BodySkinTest, OutputPassOnMarkedCellsMatchesTheFullPassEverywhere) {
     ScreenQuad quad;
     ASSERT_TRUE(output.Build(glsl::plugin_twin_guard, BodySkinSource()));
     ASSERT_TRUE(quad.Initialise());
-    OutputPassInputs in;
-    in.hostTexture = host_;
-    in.imgSize[0] = float(kW);
-    in.imgSize[1] = float(kH);
-    in.body.mask = body_.MaskTexture();
-    in.body.coefficientA = body_.CoefficientA();
-    in.body.coefficientB = body_.CoefficientB();
-    in.body.on = 1;
-    in.body.blur = 1.f;
-    in.body.detail = 0.3f;
+    OutputPassInputs in = BodyOutput(body_);
 
     struct Viewport {
         int width, height, exact;
