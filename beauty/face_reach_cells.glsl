@@ -22,19 +22,27 @@ void main()
     cell = vec4(0.0);
     if (!Active(b)) return;
     ivec2 base = q * SLOT_REACH_CELL;
-    ivec2 bandLo = ivec2(0, b * SLOT_TILE_RES);
-    ivec2 bandHi = bandLo + ivec2(SLOT_TILE_RES - 1);
+    // Gathers of 2 x 2 texels from two before the cell to two after it: the
+    // ones beyond the cell only widen the maxima and lower the minimum
+    // (texels of a neighbouring slot or wrapped round included), which keeps
+    // every mark on the safe side.
+    vec2 rasterSize = vec2(textureSize(Ras0, 0));
+    vec2 warpSize = vec2(textureSize(WarpT, 0));
     float inside = 0.0;
     float around = 0.0;
     float least = 1.0;
-    for (int j = -1; j <= SLOT_REACH_CELL; ++j) {
-        for (int i = -1; i <= SLOT_REACH_CELL; ++i) {
-            ivec2 p = clamp(base + ivec2(i, j), bandLo, bandHi);
-            float near = texelFetch(Ras0, p, 0).b;
-            if (i >= 0 && j >= 0 && i < SLOT_REACH_CELL && j < SLOT_REACH_CELL) inside = max(inside, near);
-            around = max(around, near);
-            least = min(least, near);
-            if (UseWarp != 0) around = max(around, texelFetch(WarpT, p, 0).a);
+    for (int j = -2; j <= SLOT_REACH_CELL; j += 2) {
+        for (int i = -2; i <= SLOT_REACH_CELL; i += 2) {
+            vec2 corner = vec2(base + ivec2(i, j)) + 1.0;
+            vec4 near = textureGather(Ras0, corner / rasterSize, 2);
+            float most = max(max(near.x, near.y), max(near.z, near.w));
+            if (i >= 0 && j >= 0 && i < SLOT_REACH_CELL && j < SLOT_REACH_CELL) inside = max(inside, most);
+            around = max(around, most);
+            least = min(least, min(min(near.x, near.y), min(near.z, near.w)));
+            if (UseWarp != 0) {
+                vec4 drawn = textureGather(WarpT, corner / warpSize, 3);
+                around = max(around, max(max(drawn.x, drawn.y), max(drawn.z, drawn.w)));
+            }
         }
     }
     cell = vec4(inside > 0.0 ? 1.0 : 0.0, around > 0.0 ? 1.0 : 0.0, least, 0.0);
