@@ -1,5 +1,7 @@
 #include "beauty/beauty_composite.h"
 
+#include <cmath>
+
 #include "beauty/makeup_uniforms.h"
 #include "beauty/shader_sources.h"
 #include "beauty/twin_cut.h"
@@ -8,6 +10,7 @@
 #include "gpu/pass_cost.h"
 #include "gpu/render_target.h"
 #include "gpu/scoped_bindings.h"
+#include "gpu/screen_quad.h"
 
 namespace {
 // Units 0..5 as in the output pass: Host, BodyM, BodyA, BodyB, SkinT, TwinM.
@@ -15,11 +18,8 @@ enum Unit {
     kHost = 0, kBodyM, kBodyA, kBodyB, kSkin, kTwin, kFace, kRas0, kDen, kRaw, kCoefA, kCoefB, kRef, kMaskA,
     kMakeup, kLandmarks, kWarp, kCells, kUnitCount
 };
-// Reach cells per side of a composite cell: 32 tile texels, some 20 to 40
-// picture pixels for a face near the camera. Smaller cells hug the face
-// closer but cost more in the blocks a rasteriser shades twice along the
-// cells' edges; larger ones draw more of the tile for nothing.
-constexpr int32_t kCompositeSpan = 2;
+// Side of the destination cells the composite is drawn on, in pixels.
+constexpr int32_t kCompositeCell = 16;
 }  // namespace
 
 bool BeautyComposite::Build(const std::string& twinGuardSource, const std::string& bodySkinSource) {
@@ -87,9 +87,11 @@ void BeautyComposite::Draw(const BeautyFrame& frame, const FaceSlotTargets& targ
     glUniform1i(program_.UniformLocation("ShowMesh"), s.showMesh);
     glUniform1i(program_.UniformLocation("WarpT"), kWarp);
     glUniform1i(program_.UniformLocation("Cells"), kCells);
-    const int32_t span = wholeTiles ? kReachRes : kCompositeSpan;
-    glUniform1i(program_.UniformLocation("CompositeSpan"), span);
-    glUniform1i(program_.UniformLocation("AllCells"), wholeTiles ? 1 : 0);
+    // Point sprites over the cells where a face pixel can be kept; one quad
+    // a tile for the reference, or where the context's points are too small.
+    const bool points = !wholeTiles && ScreenQuad::PointsReach(kCompositeCell);
+    glUniform1i(program_.UniformLocation("Points"), points ? 1 : 0);
+    glUniform1i(program_.UniformLocation("CellSide"), kCompositeCell);
     glUniform1i(program_.UniformLocation("UseWarp"), frame.shape.useWarp);
     glUniform1i(program_.UniformLocation("TwinGuard"), destination.twinGuard);
     glUniform1f(program_.UniformLocation("TwinCut"), kTwinCut);
@@ -97,8 +99,14 @@ void BeautyComposite::Draw(const BeautyFrame& frame, const FaceSlotTargets& targ
     SetMakeupUniforms(program_, s.makeup);
 
     PassCostMark();
-    const int32_t side = kReachRes / span;
-    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, frame.facesToDraw * side * side);
+    if (points) {
+        const int32_t columns = int32_t(std::ceil(destination.viewport[2] / float(kCompositeCell)));
+        const int32_t rows = int32_t(std::ceil(destination.viewport[3] / float(kCompositeCell)));
+        const ScopedScissor scissor(destination.viewport);
+        DrawPointSprites(frame.facesToDraw * columns * rows);
+    } else {
+        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, frame.facesToDraw);
+    }
 
     glActiveTexture(GL_TEXTURE0 + kMaskA);
     glBindTexture(GL_TEXTURE_2D_ARRAY, 0);

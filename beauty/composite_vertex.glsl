@@ -1,42 +1,73 @@
-// Beauty composite, vertex stage: per face slot, one quad for each cell of
-// the slot's tile (CompositeSpan reach cells a side) on the picture where
-// the composite can keep a pixel ("Cells" g), or every cell with AllCells 1;
-// the cells of a tile share their corners exactly, so together they cover
-// what one quad over the whole tile would. Nothing for an inactive slot or when this instance's borrowed face
-// results belong to another picture.
+// Beauty composite, vertex stage. With Points 1: per face slot, one point
+// sprite for each CellSide-pixel cell of the destination viewport (vertex
+// gl_VertexID, slot after slot so later faces still draw over earlier ones)
+// where the composite can keep a pixel of that face: the cell lies on the
+// face's tile over a tile cell marked in "Cells" g. The fragment stage itself
+// discards every pixel it does not keep, so a cell drawn for nothing costs
+// time only. With Points 0: one quad over each slot's whole tile (instance
+// gl_InstanceID). Nothing for an inactive slot or when this instance's
+// borrowed face results belong to another picture.
 uniform sampler2D LmT;
 uniform sampler2D Cells;
 uniform vec2 ImgSize;
-uniform int CompositeSpan;
-uniform int AllCells;
+uniform vec4 Vp;
+uniform int Points;
+uniform int CellSide;
 
 flat out int vB;
 flat out float vOpen;
 
+// The picture point of destination pixel pg, as the fragment stage takes it.
+vec2 ImgPoint(vec2 pg)
+{
+    vec2 q = pg / Vp.zw * ImgSize;
+    return vec2(q.x, ImgSize.y - q.y);
+}
+
+// Whether the composite may keep a pixel of slot b in destination cell `cell`.
 bool CellKept(int b, ivec2 cell)
 {
-    ivec2 first = ivec2(0, b * SLOT_REACH_RES) + cell * CompositeSpan;
-    for (int j = 0; j < CompositeSpan; ++j)
-        for (int i = 0; i < CompositeSpan; ++i)
-            if (texelFetch(Cells, first + ivec2(i, j), 0).g > 0.5) return true;
+    vec4 tile = Tile(b);
+    vec2 c0 = vec2(cell) * float(CellSide);
+    vec2 c1 = min(c0 + float(CellSide), Vp.zw);
+    vec2 t0 = ImgToTile(tile, ImgPoint(c0)), t1 = ImgToTile(tile, ImgPoint(vec2(c1.x, c0.y)));
+    vec2 t2 = ImgToTile(tile, ImgPoint(vec2(c0.x, c1.y))), t3 = ImgToTile(tile, ImgPoint(c1));
+    vec2 tMin = min(min(t0, t1), min(t2, t3)) - 1e-4;
+    vec2 tMax = max(max(t0, t1), max(t2, t3)) + 1e-4;
+    if (any(lessThan(tMax, vec2(0.0))) || any(greaterThan(tMin, vec2(1.0)))) return false;
+    ivec2 lo = clamp(ivec2(floor(tMin * float(SLOT_REACH_RES))), ivec2(0), ivec2(SLOT_REACH_RES - 1));
+    ivec2 hi = clamp(ivec2(floor(tMax * float(SLOT_REACH_RES))), ivec2(0), ivec2(SLOT_REACH_RES - 1));
+    if ((hi.x - lo.x + 1) * (hi.y - lo.y + 1) > 256) return true;  // a tiny face: not worth the scan
+    for (int y = lo.y; y <= hi.y; ++y)
+        for (int x = lo.x; x <= hi.x; ++x)
+            if (texelFetch(Cells, ivec2(x, b * SLOT_REACH_RES + y), 0).g > 0.5) return true;
     return false;
 }
 
 void main()
 {
-    int side = SLOT_REACH_RES / CompositeSpan;
-    int b = gl_InstanceID / (side * side);
-    int k = gl_InstanceID - b * side * side;
-    ivec2 cell = ivec2(k % side, k / side);
+    ivec2 grid = ivec2(ceil(Vp.zw / float(CellSide)));
+    int b = Points == 1 ? gl_VertexID / (grid.x * grid.y) : gl_InstanceID;
+    int k = gl_VertexID - b * grid.x * grid.y;
+    ivec2 cell = ivec2(k % grid.x, k / grid.x);
     vB = b;
     vOpen = 0.0;
-    if (!Active(b) || TwinOther() || (AllCells == 0 && !CellKept(b, cell))) {
+    gl_PointSize = float(CellSide);
+    if (!Active(b) || TwinOther() || (Points == 1 && !CellKept(b, cell))) {
         gl_Position = vec4(-9.0, -9.0, 0.0, 1.0);
         return;
     }
-    vec2 corner = vec2(float(cell.x + gl_VertexID % 2), float(cell.y + gl_VertexID / 2)) / float(side);
-    vec2 p = TileToImg(Tile(b), corner);
-    gl_Position = vec4(2.0 * p.x / ImgSize.x - 1.0, 1.0 - 2.0 * p.y / ImgSize.y, 0.0, 1.0);
+    if (Points == 1) {
+        // A cell the viewport's edge cuts has its square moved inside; the
+        // caller's scissor keeps the square in the viewport.
+        vec2 side = vec2(float(CellSide));
+        vec2 centre = min((vec2(cell) + 0.5) * side, max(Vp.zw - 0.5 * side, 0.5 * Vp.zw));
+        gl_Position = vec4(centre / Vp.zw * 2.0 - 1.0, 0.0, 1.0);
+    } else {
+        vec2 corner = vec2(float(gl_VertexID % 2), float(gl_VertexID / 2));
+        vec2 p = TileToImg(Tile(b), corner);
+        gl_Position = vec4(2.0 * p.x / ImgSize.x - 1.0, 1.0 - 2.0 * p.y / ImgSize.y, 0.0, 1.0);
+    }
     vec2 lip = texelFetch(LmT, ivec2(13, b), 0).xy - texelFetch(LmT, ivec2(14, b), 0).xy;
     vec2 eyes = texelFetch(LmT, ivec2(33, b), 0).xy - texelFetch(LmT, ivec2(263, b), 0).xy;
     vOpen = length(lip) / max(length(eyes), 1.0);

@@ -142,14 +142,8 @@ void OutputPass::DrawCells(const ShaderProgram& program, const OutputPassInputs&
         quad.DrawInstancedStrips(cellColumns_ * cellRows_);
         return;
     }
-    GLint scissorBox[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_SCISSOR_BOX, scissorBox);
-    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(GLint(in.viewport[0]), GLint(in.viewport[1]), GLsizei(in.viewport[2]), GLsizei(in.viewport[3]));
+    const ScopedScissor scissor(in.viewport);
     quad.DrawPoints(cellColumns_ * cellRows_);
-    glScissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
-    if (!scissor) glDisable(GL_SCISSOR_TEST);
 }
 
 bool OutputPass::CopyByBlit(const OutputPassInputs& in) const {

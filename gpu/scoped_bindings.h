@@ -75,3 +75,25 @@ private:
     GLint func_ = GL_LESS;
     GLboolean mask_ = GL_TRUE;
 };
+
+// The scissor test on and its box on a viewport (x, y, width, height) for the
+// scope; the previous box and test state come back on exit.
+class ScopedScissor {
+public:
+    explicit ScopedScissor(const float viewport[4]) {
+        glGetIntegerv(GL_SCISSOR_BOX, box_);
+        enabled_ = glIsEnabled(GL_SCISSOR_TEST);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(GLint(viewport[0]), GLint(viewport[1]), GLsizei(viewport[2]), GLsizei(viewport[3]));
+    }
+    ~ScopedScissor() {
+        glScissor(box_[0], box_[1], box_[2], box_[3]);
+        if (!enabled_) glDisable(GL_SCISSOR_TEST);
+    }
+    ScopedScissor(const ScopedScissor&) = delete;
+    ScopedScissor& operator=(const ScopedScissor&) = delete;
+
+private:
+    GLint box_[4] = {0, 0, 0, 0};
+    GLboolean enabled_ = GL_FALSE;
+};

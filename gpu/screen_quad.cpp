@@ -42,13 +42,18 @@ void ScreenQuad::DrawInstancedStrips(int32_t instances) const {
     glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, instances);
 }
 
-void ScreenQuad::DrawPoints(int32_t count) const {
-    if (vao_ == 0 || count <= 0) return;
-    ScopedVAOBinding vaoBinding(vao_);
+void DrawPointSprites(int32_t count) {
+    if (count <= 0) return;
     const GLboolean pointSize = glIsEnabled(GL_PROGRAM_POINT_SIZE);
     glEnable(GL_PROGRAM_POINT_SIZE);
     glDrawArrays(GL_POINTS, 0, count);
     if (!pointSize) glDisable(GL_PROGRAM_POINT_SIZE);
+}
+
+void ScreenQuad::DrawPoints(int32_t count) const {
+    if (vao_ == 0 || count <= 0) return;
+    ScopedVAOBinding vaoBinding(vao_);
+    DrawPointSprites(count);
 }
 
 bool ScreenQuad::PointsReach(int32_t side) {

@@ -4,6 +4,10 @@
 #pragma once
 #include <cstdint>
 
+// Draws count point sprites from the bound vertex array, with program point
+// size on for the draw only; the vertex shader places and sizes them.
+void DrawPointSprites(int32_t count);
+
 class ScreenQuad {
 public:
     ScreenQuad() = default;
