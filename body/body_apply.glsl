@@ -26,13 +26,15 @@ bool BodyNear(vec2 p, out vec3 g)
 
 // The largest value of each channel of a texture over the texels a filtered
 // lookup anywhere in [uvMin, uvMax] can read (a filtered lookup never exceeds
-// the largest of its texels), with a texel to spare on each side; rows
-// 0..rows-1 only. 2.0 in every channel when the area is too large to scan.
+// the largest of its texels); rows 0..rows-1 only. 2.0 in every channel
+// when the area is too large to scan. (The output pass's cells pass their
+// corners, and its pixel centres lie half a pixel inside them, far more than
+// the rounding of the view mapping.)
 vec4 BodyTexelMax(sampler2D t, int rows, vec2 uvMin, vec2 uvMax)
 {
     ivec2 size = ivec2(textureSize(t, 0).x, rows);
-    ivec2 lo = clamp(ivec2(floor(uvMin * vec2(size) - 0.5)) - 1, ivec2(0), size - 1);
-    ivec2 hi = clamp(ivec2(floor(uvMax * vec2(size) - 0.5)) + 2, ivec2(0), size - 1);
+    ivec2 lo = clamp(ivec2(floor(uvMin * vec2(size) - 0.5)), ivec2(0), size - 1);
+    ivec2 hi = clamp(ivec2(floor(uvMax * vec2(size) - 0.5)) + 1, ivec2(0), size - 1);
     if ((hi.x - lo.x + 1) * (hi.y - lo.y + 1) > 4096) return vec4(2.0);
     vec4 m = vec4(0.0);
     for (int y = lo.y; y <= hi.y; ++y)
