@@ -23,9 +23,9 @@ class BeautyComposite {
 public:
     bool Build(const std::string& twinGuardSource, const std::string& bodySkinSource);
     void Release();
-    // Draws into the bound framebuffer with the current viewport: on the cells
-    // of each tile where a face pixel can be kept, as this frame's reach
-    // cells mark them; with wholeTiles one quad over each whole tile.
+    // Draws into the bound framebuffer with the current viewport: on the
+    // destination cells where a face pixel can be kept, as this frame's reach
+    // cells mark the tiles; with wholeTiles one quad over each whole tile.
     void Draw(const BeautyFrame& frame, const FaceSlotTargets& targets, const RegionMaskTextures& masks,
               const FaceMesh& mesh, const CompositeTarget& destination, bool wholeTiles = false) const;
 

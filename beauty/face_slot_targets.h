@@ -31,7 +31,7 @@ struct FaceSlotTargets {
     RenderTarget filterWork[2];     // A, B
     RenderTarget coefficients[2];   // "CoefA", "CoefB"
     RenderTarget reference[2];      // A ("RefT" after the blur), B
-    RenderTarget reachCells;        // cells holding the face raster
+    RenderTarget reachCells;        // per cell: face raster drawn, composite may keep, least raster value
     RenderTarget reach;             // "Reach": cells a face pixel can be reached from
     uint32_t depth = 0;             // shared by raster and warp
     int32_t slots = 0;              // B the set is for; 0 before the first Make
