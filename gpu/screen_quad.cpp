@@ -56,7 +56,14 @@ void ScreenQuad::DrawPoints(int32_t count) const {
     DrawPointSprites(count);
 }
 
+namespace {
+bool pointsRefused = false;
+}  // namespace
+
+void ScreenQuad::RefusePoints(bool refuse) { pointsRefused = refuse; }
+
 bool ScreenQuad::PointsReach(int32_t side) {
+    if (pointsRefused) return false;
     GLfloat sizes[2] = {0.f, 0.f};
     glGetFloatv(GL_POINT_SIZE_RANGE, sizes);
     return sizes[1] >= float(side);

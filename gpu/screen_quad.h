@@ -24,6 +24,9 @@ public:
     void DrawPoints(int32_t count) const;
     // Whether the context draws point sprites of this side in pixels.
     static bool PointsReach(int32_t side);
+    // For tests: with true PointsReach answers false, as on a context whose
+    // points are too small, so the strip and quad paths can be compared.
+    static void RefusePoints(bool refuse);
     void Release();
     bool Ready() const { return vao_ != 0; }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <random>
 
+#include "gpu/screen_quad.h"
 #include "tests/support/beauty_harness.h"
 #include "tests/support/gl_test.h"
 
@@ -70,12 +71,14 @@ TEST_P(BeautyTileReach, FacePixelsAndTheMapsTheyReadMatchWholeTileWork) {
     float tile[4];
     FaceTile(face, tile);
 
-    BeautyHarness lean, whole;
+    // strips: the lean passes as a context without large point sprites draws them.
+    BeautyHarness lean, whole, strips;
     ASSERT_TRUE(lean.Create(photo, 2));
     ASSERT_TRUE(whole.Create(photo, 2));
+    ASSERT_TRUE(strips.Create(photo, 2));
     whole.Renderer().WorkOnWholeTiles(true);
     std::mt19937 random(11);
-    for (BeautyHarness* h : {&lean, &whole}) {
+    for (BeautyHarness* h : {&lean, &whole, &strips}) {
         h->Params()[kBlurLevel] = c.blurLevel;
         h->UseShape(true);
         for (uint32_t k = kCheekThinning; k <= kJaw; ++k)
@@ -89,13 +92,17 @@ TEST_P(BeautyTileReach, FacePixelsAndTheMapsTheyReadMatchWholeTileWork) {
             for (int x = 0; x < photo.width; ++x)
                 std::copy_n(photo.At(std::clamp(x - 3 * i, 0, photo.width - 1), y), 4, shifted.At(x, y));
         const FloatImage picture = WithNoise(shifted, random, 0.02f);
-        for (BeautyHarness* h : {&lean, &whole}) {
+        for (BeautyHarness* h : {&lean, &whole, &strips}) {
             h->SetPicture(picture);
             h->Faces().Set(0, moved, FaceState{.speed = 3.f / 60.f, .tile = tile});
         }
         const FloatImage a = lean.RunFrame(1, i == 0);
         const FloatImage b = whole.RunFrame(1, i == 0);
+        ScreenQuad::RefusePoints(true);
+        const FloatImage d = strips.RunFrame(1, i == 0);
+        ScreenQuad::RefusePoints(false);
         ASSERT_EQ(ToBytes(a), ToBytes(b)) << c.name << ", frame " << i;
+        ASSERT_EQ(ToBytes(a), ToBytes(d)) << c.name << ", frame " << i << ", drawn as strips";
 
         const FaceSlotTargets& ta = lean.Renderer().Targets();
         const FaceSlotTargets& tb = whole.Renderer().Targets();
@@ -128,6 +135,7 @@ TEST_P(BeautyTileReach, FacePixelsAndTheMapsTheyReadMatchWholeTileWork) {
     EXPECT_GT(composited, 0) << c.name;
     lean.Release();
     whole.Release();
+    strips.Release();
 }
 
 namespace {

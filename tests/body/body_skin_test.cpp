@@ -297,9 +297,13 @@ TEST_F(BodySkinTest, ResetForgetsTheMaskAndAdoptionCopiesIt) {
 // bytes as with coefficients filtered over the whole grid, at a narrow and a
 // wide smoothing radius, while cells away from the person were left out.
 TEST_F(BodySkinTest, FilterOnTheCellsThePicturePassesReadDrawsTheSamePicture) {
-    BodySkin whole;
+    BodySkin whole, strips;
     ASSERT_TRUE(whole.Setup(SlotPreludeSource() + PicturePreludeSource()));
     whole.FilterWholeGrid(true);
+    // strips: the cells as a context without large point sprites draws them.
+    ScreenQuad::RefusePoints(true);
+    ASSERT_TRUE(strips.Setup(SlotPreludeSource() + PicturePreludeSource()));
+    ScreenQuad::RefusePoints(false);
     OutputPass output;
     ScreenQuad quad;
     ASSERT_TRUE(output.Build(glsl::plugin_twin_guard, BodySkinSource()));
@@ -312,12 +316,13 @@ TEST_F(BodySkinTest, FilterOnTheCellsThePicturePassesReadDrawsTheSamePicture) {
             frame_.reset = i == 0;
             body_.RunFrame(frame_);
             whole.RunFrame(frame_);
+            strips.RunFrame(frame_);
         }
         frame_.reset = false;
         ASSERT_TRUE(body_.MaskValid());
-        std::vector<float> drawn[2];
-        for (int k = 0; k < 2; ++k) {
-            OutputPassInputs in = BodyOutput(k == 0 ? body_ : whole);
+        std::vector<float> drawn[3];
+        for (int k = 0; k < 3; ++k) {
+            OutputPassInputs in = BodyOutput(k == 0 ? body_ : k == 1 ? whole : strips);
             in.viewport[2] = float(kW);
             in.viewport[3] = float(kH);
             in.exact = 1;
@@ -329,6 +334,7 @@ TEST_F(BodySkinTest, FilterOnTheCellsThePicturePassesReadDrawsTheSamePicture) {
             drawn[k] = ReadTextureRGBA(target.Texture(), kW, kH);
         }
         EXPECT_EQ(drawn[0], drawn[1]) << "sigma " << sigma;
+        EXPECT_EQ(drawn[0], drawn[2]) << "sigma " << sigma << ", drawn as strips";
         const std::vector<float> a = ReadTextureRGBA(body_.CoefficientA(), BodySkin::kGridWidth, BodySkin::kGridHeight);
         const std::vector<float> b = ReadTextureRGBA(whole.CoefficientA(), BodySkin::kGridWidth, BodySkin::kGridHeight);
         int leftOut = 0;
@@ -340,6 +346,7 @@ TEST_F(BodySkinTest, FilterOnTheCellsThePicturePassesReadDrawsTheSamePicture) {
     output.Release();
     quad.Release();
     whole.Teardown();
+    strips.Teardown();
 }
 
 // The output pass runs its full program only on the cells the body path may
@@ -349,9 +356,12 @@ TEST_F(BodySkinTest, FilterOnTheCellsThePicturePassesReadDrawsTheSamePicture) {
 TEST_F(BodySkinTest, OutputPassOnMarkedCellsMatchesTheFullPassEverywhere) {
     Frames(12, true);
     ASSERT_TRUE(body_.MaskValid());
-    OutputPass output;
+    OutputPass output, strips;  // strips: marked cells as a context without large point sprites draws them
     ScreenQuad quad;
     ASSERT_TRUE(output.Build(glsl::plugin_twin_guard, BodySkinSource()));
+    ScreenQuad::RefusePoints(true);
+    ASSERT_TRUE(strips.Build(glsl::plugin_twin_guard, BodySkinSource()));
+    ScreenQuad::RefusePoints(false);
     ASSERT_TRUE(quad.Initialise());
     OutputPassInputs in = BodyOutput(body_);
 
@@ -362,22 +372,22 @@ TEST_F(BodySkinTest, OutputPassOnMarkedCellsMatchesTheFullPassEverywhere) {
         in.viewport[2] = float(v.width);
         in.viewport[3] = float(v.height);
         in.exact = v.exact;
-        std::vector<float> drawn[3];
-        for (int mode = 0; mode < 3; ++mode) {  // marked cells, every cell, body path off
+        std::vector<float> drawn[4];
+        for (int mode = 0; mode < 4; ++mode) {  // marked cells, every cell, body path off, marked cells as strips
             RenderTarget target;
             ASSERT_TRUE(target.Create(v.width, v.height, GL_RGBA8, false, 1));
             glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
             glViewport(0, 0, v.width, v.height);
             output.DrawEveryCell(mode == 1);
             in.body.on = mode == 2 ? 0 : 1;
-            output.Draw(in, quad);
+            (mode == 3 ? strips : output).Draw(in, quad);
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
             drawn[mode] = ReadTextureRGBA(target.Texture(), v.width, v.height);
             target.Destroy();
         }
         int differing = 0, changed = 0;
         for (size_t i = 0; i < drawn[0].size(); ++i) {
-            differing += drawn[0][i] != drawn[1][i];
+            differing += drawn[0][i] != drawn[1][i] || drawn[3][i] != drawn[1][i];
             changed += drawn[1][i] != drawn[2][i];
         }
         EXPECT_EQ(differing, 0) << v.width << " x " << v.height;
@@ -385,6 +395,7 @@ TEST_F(BodySkinTest, OutputPassOnMarkedCellsMatchesTheFullPassEverywhere) {
     }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     output.Release();
+    strips.Release();
     quad.Release();
 }
 
