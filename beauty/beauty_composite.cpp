@@ -23,10 +23,11 @@ constexpr int32_t kCompositeCell = 16;
 }  // namespace
 
 bool BeautyComposite::Build(const std::string& twinGuardSource, const std::string& bodySkinSource) {
-    const std::string vertex = SlotPreludeSource() + twinGuardSource + glsl::beauty_composite_vertex;
-    const std::string fragment =
-        SlotPreludeSource() + PicturePreludeSource() + bodySkinSource + glsl::beauty_warp_lookup +
-        glsl::beauty_makeup + glsl::beauty_composite;
+    const std::string prelude = SlotPreludeSource() + PicturePreludeSource();
+    const std::string vertex = prelude + twinGuardSource + glsl::gpu_cell_grid_vertex +
+                               glsl::beauty_destination_tile + glsl::beauty_composite_vertex;
+    const std::string fragment = prelude + bodySkinSource + glsl::beauty_warp_lookup + glsl::beauty_makeup +
+                                 glsl::beauty_destination_tile + glsl::beauty_composite;
     return program_.Build(vertex, fragment);
 }
 

@@ -11,7 +11,6 @@ uniform sampler2D CoefA;
 uniform sampler2D CoefB;
 uniform sampler2D RefT;
 uniform sampler2DArray MaskA;
-uniform vec4 Vp;
 uniform float Blur;
 uniform float TexKeep;
 uniform float Sharpen;
@@ -59,8 +58,7 @@ void main()
 {
     int b = vB;
     vec4 tile = Tile(b);
-    vec2 pg = (gl_FragCoord.xy - Vp.xy) / Vp.zw * ImgSize;
-    vec2 p = vec2(pg.x, ImgSize.y - pg.y);
+    vec2 p = ImgPoint(gl_FragCoord.xy - Vp.xy);
     vec2 t = ImgToTile(tile, p);
     if (any(lessThan(t, vec2(0.0))) || any(greaterThan(t, vec2(1.0)))) discard;
 

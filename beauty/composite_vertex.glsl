@@ -1,4 +1,5 @@
-// Beauty composite, vertex stage. With Points 1: per face slot, one point
+// Beauty composite, vertex stage, after the preludes, the cell-grid piece and
+// the destination-tile piece. With Points 1: per face slot, one point
 // sprite for each CellSide-pixel cell of the destination viewport (vertex
 // gl_VertexID, slot after slot so later faces still draw over earlier ones)
 // where the composite can keep a pixel of that face: the cell lies on the
@@ -9,31 +10,19 @@
 // borrowed face results belong to another picture.
 uniform sampler2D LmT;
 uniform sampler2D Cells;
-uniform vec2 ImgSize;
-uniform vec4 Vp;
-uniform int Points;
 uniform int CellSide;
 
 flat out int vB;
 flat out float vOpen;
 
-// The picture point of destination pixel pg, as the fragment stage takes it.
-vec2 ImgPoint(vec2 pg)
-{
-    vec2 q = pg / Vp.zw * ImgSize;
-    return vec2(q.x, ImgSize.y - q.y);
-}
-
 // Whether the composite may keep a pixel of slot b in destination cell `cell`.
 bool CellKept(int b, ivec2 cell)
 {
-    vec4 tile = Tile(b);
     vec2 c0 = vec2(cell) * float(CellSide);
-    vec2 c1 = min(c0 + float(CellSide), Vp.zw);
-    vec2 t0 = ImgToTile(tile, ImgPoint(c0)), t1 = ImgToTile(tile, ImgPoint(vec2(c1.x, c0.y)));
-    vec2 t2 = ImgToTile(tile, ImgPoint(vec2(c0.x, c1.y))), t3 = ImgToTile(tile, ImgPoint(c1));
-    vec2 tMin = min(min(t0, t1), min(t2, t3)) - 1e-4;
-    vec2 tMax = max(max(t0, t1), max(t2, t3)) + 1e-4;
+    vec2 tMin, tMax;
+    TileRange(Tile(b), c0, min(c0 + float(CellSide), Vp.zw), tMin, tMax);
+    tMin -= 1e-4;
+    tMax += 1e-4;
     if (any(lessThan(tMax, vec2(0.0))) || any(greaterThan(tMin, vec2(1.0)))) return false;
     ivec2 lo = clamp(ivec2(floor(tMin * float(SLOT_REACH_RES))), ivec2(0), ivec2(SLOT_REACH_RES - 1));
     ivec2 hi = clamp(ivec2(floor(tMax * float(SLOT_REACH_RES))), ivec2(0), ivec2(SLOT_REACH_RES - 1));
@@ -47,8 +36,9 @@ bool CellKept(int b, ivec2 cell)
 void main()
 {
     ivec2 grid = ivec2(ceil(Vp.zw / float(CellSide)));
-    int b = Points == 1 ? gl_VertexID / (grid.x * grid.y) : gl_InstanceID;
-    int k = gl_VertexID - b * grid.x * grid.y;
+    int index = CellIndex();
+    int b = Points == 1 ? index / (grid.x * grid.y) : index;
+    int k = index - b * grid.x * grid.y;
     ivec2 cell = ivec2(k % grid.x, k / grid.x);
     vB = b;
     vOpen = 0.0;
@@ -64,8 +54,7 @@ void main()
         vec2 centre = min((vec2(cell) + 0.5) * side, max(Vp.zw - 0.5 * side, 0.5 * Vp.zw));
         gl_Position = vec4(centre / Vp.zw * 2.0 - 1.0, 0.0, 1.0);
     } else {
-        vec2 corner = vec2(float(gl_VertexID % 2), float(gl_VertexID / 2));
-        vec2 p = TileToImg(Tile(b), corner);
+        vec2 p = TileToImg(Tile(b), CellCorner());
         gl_Position = vec4(2.0 * p.x / ImgSize.x - 1.0, 1.0 - 2.0 * p.y / ImgSize.y, 0.0, 1.0);
     }
     vec2 lip = texelFetch(LmT, ivec2(13, b), 0).xy - texelFetch(LmT, ivec2(14, b), 0).xy;

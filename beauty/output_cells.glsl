@@ -6,7 +6,6 @@
 //   g: the composite drawn next replaces every pixel of the cell.
 // The output pass runs its full program only on r cells, copies the picture
 // on the others and may leave g cells alone.
-uniform vec4 Vp;
 uniform sampler2D ReachCells;  // per cell of each face tile, b: the least near a raster lookup there sees
 uniform int CoverFaces;        // face slots the composite draws; 0 when none follows
 
@@ -16,12 +15,6 @@ out vec4 o;
 // below 0.002); the margin covers the rounding of filtered lookups.
 const float kCoverNear = 0.004;
 
-vec2 ImgPoint(vec2 pg)
-{
-    vec2 q = pg / Vp.zw * ImgSize;
-    return vec2(q.x, ImgSize.y - q.y);
-}
-
 vec2 CornerUV(vec2 pg) { return BodyUV(ImgPoint(pg)); }
 
 // Whether one face's composite replaces every pixel whose centre lies in the
@@ -30,17 +23,10 @@ vec2 CornerUV(vec2 pg) { return BodyUV(ImgPoint(pg)); }
 bool CompositeCovers(vec2 c0, vec2 c1)
 {
     if (CoverFaces == 0 || TwinOther()) return false;
-    vec2 corners[4] = vec2[4](ImgPoint(c0), ImgPoint(vec2(c1.x, c0.y)), ImgPoint(vec2(c0.x, c1.y)), ImgPoint(c1));
     for (int b = 0; b < CoverFaces; ++b) {
         if (!Active(b)) continue;
-        vec4 tile = Tile(b);
-        vec2 tMin = vec2(2.0);
-        vec2 tMax = vec2(-1.0);
-        for (int k = 0; k < 4; ++k) {
-            vec2 t = ImgToTile(tile, corners[k]);
-            tMin = min(tMin, t);
-            tMax = max(tMax, t);
-        }
+        vec2 tMin, tMax;
+        TileRange(Tile(b), c0, c1, tMin, tMax);
         if (any(lessThan(tMin, vec2(0.001))) || any(greaterThan(tMax, vec2(0.999)))) continue;
         ivec2 lo = ivec2(floor((tMin - 1e-4) * float(SLOT_REACH_RES)));
         ivec2 hi = min(ivec2(floor((tMax + 1e-4) * float(SLOT_REACH_RES))), ivec2(SLOT_REACH_RES - 1));

@@ -29,13 +29,13 @@ std::string CellDefine() { return "#define OUTPUT_CELL " + std::to_string(kOutpu
 bool OutputPass::Build(const std::string& twinGuardSource, const std::string& bodySkinSource) {
     pointCells_ = ScreenQuad::PointsReach(kOutputCell);
     const std::string prelude = SlotPreludeSource() + PicturePreludeSource();
-    const std::string cellVertex = glsl::beauty_output_cell_vertex;
+    const std::string cellVertex = prelude + glsl::gpu_cell_grid_vertex + glsl::beauty_output_cell_vertex;
     return program_.Build(cellVertex, prelude + bodySkinSource + twinGuardSource + glsl::beauty_output_pixel +
                                           glsl::beauty_output_pass) &&
            copy_.Build(ScreenQuadVertexSource(), prelude + glsl::beauty_output_pixel + glsl::beauty_output_copy) &&
            cellCopy_.Build(cellVertex, prelude + glsl::beauty_output_pixel + glsl::beauty_output_copy) &&
            cellMarks_.Build(ScreenQuadVertexSource(), prelude + CellDefine() + bodySkinSource + twinGuardSource +
-                                                          glsl::beauty_output_cells);
+                                                          glsl::beauty_destination_tile + glsl::beauty_output_cells);
 }
 
 void OutputPass::Release() {
@@ -138,12 +138,9 @@ void OutputPass::DrawCells(const ShaderProgram& program, const OutputPassInputs&
     const bool points = marked && pointCells_;
     glUniform1i(program.UniformLocation("Points"), points ? 1 : 0);
     PassCostMark();
-    if (!points) {
-        quad.DrawInstancedStrips(cellColumns_ * cellRows_);
-        return;
-    }
+    // A point's square moved inside at the viewport's edge must not leave it.
     const ScopedScissor scissor(in.viewport);
-    quad.DrawPoints(cellColumns_ * cellRows_);
+    quad.DrawCells(cellColumns_ * cellRows_, points);
 }
 
 bool OutputPass::CopyByBlit(const OutputPassInputs& in) const {

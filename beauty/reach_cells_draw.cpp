@@ -1,10 +1,14 @@
 #include "beauty/reach_cells_draw.h"
 
 #include "beauty/face_slot_targets.h"
+#include "beauty/shader_sources.h"
 #include "glsl_sources.h"
 #include "gpu/gl.h"
 
-const char* ReachCellsVertexSource() { return glsl::beauty_reach_cells_vertex; }
+const std::string& ReachCellsVertexSource() {
+    static const std::string text(SlotPreludeSource() + glsl::gpu_cell_grid_vertex + glsl::beauty_reach_cells_vertex);
+    return text;
+}
 
 void DrawOnReachCells(const ShaderProgram& program, int32_t faces, int32_t cellSide, const float (*outOfReach)[4],
                       int32_t attachments, const ScreenQuad& quad) {
@@ -16,6 +20,5 @@ void DrawOnReachCells(const ShaderProgram& program, int32_t faces, int32_t cellS
     glUniform1i(program.UniformLocation("CellSide"), cellSide);
     glUniform1i(program.UniformLocation("Points"), points ? 1 : 0);
     const int32_t cells = kReachRes * kReachRes * faces;
-    if (points) quad.DrawPoints(cells);
-    else quad.DrawInstancedStrips(cells);
+    quad.DrawCells(cells, points);
 }

@@ -7,11 +7,12 @@
 // strips gets the same texels.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "gpu/screen_quad.h"
 #include "gpu/shader_program.h"
 
-const char* ReachCellsVertexSource();
+const std::string& ReachCellsVertexSource();
 
 // With the pass's target bound (BeginPass without its clear), its viewport
 // cellSide texels a reach cell over `faces` slots, and the bound program's

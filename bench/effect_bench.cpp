@@ -48,9 +48,9 @@
 //
 //   effect_bench [--frames N] [--plugin PATH] [--copies-frames N] [--copies-only 1]
 //                [--cost-frames N] [--cost-only 1] [--whole-tiles 1]
-//   --whole-tiles 1: the in-process cost report with the tile denoise and the
-//   guided filter working over whole tiles (the figures before they left out
-//   what no face pixel reads).
+//   --whole-tiles 1: the in-process cost report with the tile denoise, the
+//   guided filter and the composite working over whole tiles (the figures
+//   before they left out what no face pixel reads or keeps).
 //   (default 30 frames after 10 to settle; copies: 10 frames after 100, 160 or 320; cost: 8 + 8 after 10)
 #include <algorithm>
 #include <chrono>
@@ -232,8 +232,9 @@ public:
                beauty_.AcquireMasks() && beauty_.CreateMesh() && tracker_.Setup() &&
                body_.Setup(SlotPreludeSource() + PicturePreludeSource()) && warp_.Build() && mesh_.Create();
     }
-    // The tile denoise and guided filter over whole tiles, as before they
-    // left out what no face pixel reads: the figures to compare with.
+    // The tile denoise, guided filter and composite over whole tiles, as
+    // before they left out what no face pixel reads or keeps: the figures to
+    // compare with.
     void WorkOnWholeTiles(bool whole) { beauty_.WorkOnWholeTiles(whole); }
     void Release() {
         body_.Teardown();

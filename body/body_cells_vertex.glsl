@@ -1,20 +1,17 @@
-#version 410 core
-// The body statistics and blur runs, vertex stage: one point sprite per cell
-// of 16 x 16 texels of the body grid (vertex gl_VertexID), drawn when a cell
+// The body statistics and blur runs, vertex stage (after the preludes and
+// the cell-grid piece): one cell of 16 x 16 texels of the body grid, drawn when a cell
 // marked by the cells pass ("BodyCells") lies within this run's reach. The
 // four blur runs go horizontal, vertical, horizontal, vertical; each reads
 // its source up to D texels along its direction (D the farthest tap), so the
 // coefficients on the marked cells need run k only that far, per axis, from
 // them: the statistics (Stage 0) 2D across and 2D down, the first run D and
 // 2D, the second D and D, the third 0 and D, the last 0 and 0. WholeGrid 1
-// draws every cell. With Points 0 each cell is a strip of two triangles
-// (instance gl_InstanceID) instead.
+// draws every cell.
 uniform sampler2D BodyM;
 uniform sampler2D BodyCells;
 uniform float Sigma;
 uniform int Stage;
 uniform int WholeGrid;
-uniform int Points;
 
 bool Marked(ivec2 cell, ivec2 reach)
 {
@@ -30,7 +27,7 @@ bool Marked(ivec2 cell, ivec2 reach)
 void main()
 {
     ivec2 size = textureSize(BodyCells, 0);
-    int index = Points == 1 ? gl_VertexID : gl_InstanceID;
+    int index = CellIndex();
     ivec2 cell = ivec2(index % size.x, index / size.x);
     gl_PointSize = 16.0;
     // The blur's own spread (body_blur.glsl), and a texel to spare.
@@ -49,6 +46,5 @@ void main()
         gl_Position = vec4(2.0, 2.0, 0.0, 1.0);
         return;
     }
-    vec2 corner = Points == 1 ? vec2(0.5) : vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
-    gl_Position = vec4((vec2(cell) + corner) / vec2(size) * 2.0 - 1.0, 0.0, 1.0);
+    gl_Position = vec4((vec2(cell) + CellCorner()) / vec2(size) * 2.0 - 1.0, 0.0, 1.0);
 }

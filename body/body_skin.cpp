@@ -35,10 +35,11 @@ bool BodySkin::Build(const std::string& prelude) {
     const std::string maskPiece = prelude + phases + glsl::body_body_mask_lib;
     const std::string viewPiece = prelude + phases + glsl::body_body_roi;
     const std::string vertex(glsl::gpu_screen_quad_vertex);
+    const std::string cellVertex = prelude + glsl::gpu_cell_grid_vertex + glsl::body_body_cells_vertex;
     bool ok = viewProgram_.Build(vertex, viewPiece + glsl::body_body_view) &&
               maskProgram_.Build(vertex, viewPiece + glsl::body_body_mask_update) &&
-              statisticsProgram_.Build(glsl::body_body_cells_vertex, maskPiece + glsl::body_body_statistics) &&
-              blurProgram_.Build(glsl::body_body_cells_vertex, maskPiece + glsl::body_body_blur) &&
+              statisticsProgram_.Build(cellVertex, maskPiece + glsl::body_body_statistics) &&
+              blurProgram_.Build(cellVertex, maskPiece + glsl::body_body_blur) &&
               cellsProgram_.Build(vertex, maskPiece + glsl::body_body_cells);
     pointCells_ = ScreenQuad::PointsReach(kGridCell);
     ok = ok && quad_.Initialise();
@@ -205,8 +206,7 @@ void BodySkin::DrawGridCells(const ShaderProgram& program, const RenderTarget& t
     glUniform1i(program.UniformLocation("Points"), pointCells_ ? 1 : 0);
     BeginPass(target, kGridWidth, kGridHeight);
     const int32_t count = cells_.width * cells_.height;
-    if (pointCells_) quad_.DrawPoints(count);
-    else quad_.DrawInstancedStrips(count);
+    quad_.DrawCells(count, pointCells_);
 }
 
 void BodySkin::StatisticsPass(const BodyFrame& frame) {

@@ -36,12 +36,6 @@ void ScreenQuad::Draw() const {
     glDrawArrays(GL_TRIANGLES, 0, 6);
 }
 
-void ScreenQuad::DrawInstancedStrips(int32_t instances) const {
-    if (vao_ == 0 || instances <= 0) return;
-    ScopedVAOBinding vaoBinding(vao_);
-    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, instances);
-}
-
 void DrawPointSprites(int32_t count) {
     if (count <= 0) return;
     const GLboolean pointSize = glIsEnabled(GL_PROGRAM_POINT_SIZE);
@@ -50,10 +44,11 @@ void DrawPointSprites(int32_t count) {
     if (!pointSize) glDisable(GL_PROGRAM_POINT_SIZE);
 }
 
-void ScreenQuad::DrawPoints(int32_t count) const {
-    if (vao_ == 0 || count <= 0) return;
+void ScreenQuad::DrawCells(int32_t cells, bool points) const {
+    if (vao_ == 0 || cells <= 0) return;
     ScopedVAOBinding vaoBinding(vao_);
-    DrawPointSprites(count);
+    if (points) DrawPointSprites(cells);
+    else glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, cells);
 }
 
 namespace {

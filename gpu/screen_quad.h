@@ -16,12 +16,12 @@ public:
 
     bool Initialise();
     void Draw() const;
-    // instances strips of 4 vertices, which the vertex shader places from
+    // cells cells of a grid whose vertex stage starts with the cell-grid
+    // piece (gpu/cell_grid_vertex.glsl): as point sprites (program point size
+    // on for the draw only), or as strips of 4 vertices placed from
     // gl_VertexID and gl_InstanceID alone (the quad's attributes go unused).
-    void DrawInstancedStrips(int32_t instances) const;
-    // count point sprites, which the vertex shader places and sizes from
-    // gl_VertexID alone (program point size on for the draw only).
-    void DrawPoints(int32_t count) const;
+    // The caller sets "Points" to match.
+    void DrawCells(int32_t cells, bool points) const;
     // Whether the context draws point sprites of this side in pixels.
     static bool PointsReach(int32_t side);
     // For tests: with true PointsReach answers false, as on a context whose

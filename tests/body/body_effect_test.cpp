@@ -394,7 +394,6 @@ TEST_F(BodyEffect, OutputPassLeavesToTheCompositeWhatItCovers) {
             }
         }
         // The composite did cover cells (else this shows nothing).
-        std::printf("%s: %d cells covered\n", name, coveredCells);
         EXPECT_GT(coveredCells, 3) << name;
         glDeleteTextures(1, &input);
         referenceHost.Destroy();
