@@ -26,9 +26,15 @@ void main()
     lp += 0.0625 * (Straight(HostAt(p + vec2(1.0, 1.0))) + Straight(HostAt(p + vec2(-1.0, 1.0)))
                   + Straight(HostAt(p + vec2(1.0, -1.0))) + Straight(HostAt(p + vec2(-1.0, -1.0))));
     // The skin test runs on the local mean so camera grain cannot throw single skin pixels out.
-    if (BodySkinQuick(lp) <= 0.0) return;
+    float lk = BodySkinQuick(lp);
+    if (lk <= 0.0) return;
     // Nothing the body path would change here (textured, or no smoothing asked): no denoising either.
-    if (!BodyChanges(g, lp)) return;
+    // The weights and coefficients found here serve the smoothing below as well.
+    float bw;
+    float cw;
+    vec4 ca;
+    vec3 cb;
+    if (!BodyWeightsLike(g, lp, lk, bw, cw, ca, cb) || !BodyWeightsChange(bw, cw)) return;
 
     vec4 nz = vec4(0.02, 0.012, 0.012, 0.0);
     bool found = false;
@@ -62,10 +68,7 @@ void main()
         od = mix(od, sum / wsum, nnB);
     }
 
-    vec3 smB;
-    float bw;
-    float cw;
-    if (!BodyAt(g, px, lp, od - lp, smB, bw, cw)) return;
+    vec3 smB = BodySmoothed(px, od - lp, bw, ca, cb);
     vec3 res = BodyApplyDn(px, od, smB, bw, cw);
     if (ShowMesh == 1) res = mix(res, vec3(1.0, 0.3, 0.6), 0.35 * bw);
     o = vec4(res * c.a, c.a);

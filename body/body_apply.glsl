@@ -66,17 +66,17 @@ vec4 BodyNoise()
     return vec4(0.0, n.x, n.y, n.w);
 }
 
-// The body weights of a pixel with local mean colour lp: bw the smoothing
-// share, cw the whitening and rosy strength; false when the body path leaves
-// it alone. ca and cb: the filter's coefficients here.
-bool BodyWeights(vec3 g, vec3 lp, out float bw, out float cw, out vec4 ca, out vec3 cb)
+// The body weights of a pixel with local mean colour lp, whose skin likeness
+// (BodySkinQuick) is lk: bw the smoothing share, cw the whitening and rosy
+// strength; false when the body path leaves it alone. ca and cb: the filter's
+// coefficients here.
+bool BodyWeightsLike(vec3 g, vec3 lp, float lk, out float bw, out float cw, out vec4 ca, out vec3 cb)
 {
     bw = 0.0;
     cw = 0.0;
     ca = vec4(1.0, 1.0, 1.0, 0.0);
     cb = vec3(0.0);
     vec4 m0 = BodyInfo(2);
-    float lk = BodySkinLike(lp, m0, BodyInfo(3));
     cw = g.z * lk;
     if (cw <= 0.0) return false;
     ca = texture(BodyA, g.xy);
@@ -116,17 +116,25 @@ bool BodyWeights(vec3 g, vec3 lp, out float bw, out float cw, out vec4 ca, out v
     return true;
 }
 
-// False when the body path would leave this pixel exactly as it is (no
-// smoothing share, whitening and rosy below their thresholds): the caller can
-// skip its denoising.
-bool BodyChanges(vec3 g, vec3 lp)
+// The same for a caller that has not asked the skin likeness yet.
+bool BodyWeights(vec3 g, vec3 lp, out float bw, out float cw, out vec4 ca, out vec3 cb)
 {
-    float bw;
-    float cw;
-    vec4 ca;
-    vec3 cb;
-    if (!BodyWeights(g, lp, bw, cw, ca, cb)) return false;
+    return BodyWeightsLike(g, lp, BodySkinQuick(lp), bw, cw, ca, cb);
+}
+
+// False when the body path, with the weights BodyWeights gave, would leave the
+// pixel exactly as it is (no smoothing share, whitening and rosy below their
+// thresholds): the caller can skip its denoising.
+bool BodyWeightsChange(float bw, float cw)
+{
     return bw > 0.0 || BodyColor * cw >= 1e-3 || BodyRed * cw >= 1e-3;
+}
+
+// The guided filter's result at a pixel of colour o with the given detail, from
+// BodyWeights' share and coefficients.
+vec3 BodySmoothed(vec3 o, vec3 detail, float bw, vec4 ca, vec3 cb)
+{
+    return bw > 0.0 ? clamp(ca.rgb * o + cb + BodyDetail * detail, 0.0, 1.0) : o;
 }
 
 bool BodyAt(vec3 g, vec3 o, vec3 lp, vec3 detail, out vec3 smB, out float bw, out float cw)
@@ -134,7 +142,7 @@ bool BodyAt(vec3 g, vec3 o, vec3 lp, vec3 detail, out vec3 smB, out float bw, ou
     vec4 ca;
     vec3 cb;
     bool on = BodyWeights(g, lp, bw, cw, ca, cb);
-    smB = on && bw > 0.0 ? clamp(ca.rgb * o + cb + BodyDetail * detail, 0.0, 1.0) : o;
+    smB = on ? BodySmoothed(o, detail, bw, ca, cb) : o;
     return on;
 }
 
