@@ -4,6 +4,7 @@
 
 #include "beauty/makeup_uniforms.h"
 #include "beauty/shader_sources.h"
+#include "body/body_skin_source.h"
 #include "beauty/twin_cut.h"
 #include "glsl_sources.h"
 #include "gpu/gl.h"
@@ -24,11 +25,11 @@ constexpr int32_t kCompositeCell = 16;
 
 bool BeautyComposite::Build(const std::string& twinGuardSource, const std::string& bodySkinSource) {
     const std::string prelude = SlotPreludeSource() + PicturePreludeSource();
-    const std::string vertex = prelude + twinGuardSource + glsl::gpu_cell_grid_vertex +
+    const std::string vertex = prelude + twinGuardSource + glsl::gpu_cell_grid_vertex + glsl::body_body_info_vertex +
                                glsl::beauty_destination_tile + glsl::beauty_composite_vertex;
     const std::string fragment = prelude + bodySkinSource + glsl::beauty_warp_lookup + glsl::beauty_makeup +
                                  glsl::beauty_destination_tile + glsl::beauty_composite;
-    return program_.Build(vertex, fragment);
+    return program_.Build(WithBodyInfoFlat(vertex), WithBodyInfoFlat(fragment));
 }
 
 void BeautyComposite::Release() { program_.Release(); }

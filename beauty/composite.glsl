@@ -26,6 +26,11 @@ uniform int ShowMesh;
 
 flat in int vB;
 flat in float vOpen;
+// The face slot's own table texels, read once a primitive by the vertex stage:
+// its tile, (motion, fade, trust, eye distance) and skin model texels 0..2.
+flat in vec4 vTile;
+flat in vec4 vFace;
+flat in vec4 vSkin[3];
 
 out vec4 o;
 
@@ -57,7 +62,7 @@ float EyeHere(vec2 q, vec2 ax, vec2 up)
 void main()
 {
     int b = vB;
-    vec4 tile = Tile(b);
+    vec4 tile = vTile;
     vec2 p = ImgPoint(gl_FragCoord.xy - Vp.xy);
     vec2 t = ImgToTile(tile, p);
     if (any(lessThan(t, vec2(0.0))) || any(greaterThan(t, vec2(1.0)))) discard;
@@ -79,7 +84,7 @@ void main()
     // Camera noise of this face.
     vec3 den = texture(DenT, au).rgb;
     float yl = max(Y(den), 0.02);
-    vec4 nz = texelFetch(SkinT, ivec2(2, b), 0);
+    vec4 nz = vSkin[2];
     if (nz.w < 0.5) nz = BodyNoise();
     vec2 sg = (nz.w > 0.5 ? nz.yz : vec2(0.012)) * sqrt(yl);
     float fp = max(tile.z / kTileRes, 1.0);
@@ -116,7 +121,7 @@ void main()
 
     // Noisy camera and moving face: an edge-keeping 5 x 5 average as well.
     float nnF = nz.w > 0.5 ? smoothstep(0.003, 0.008, nz.y) : 0.0;
-    float mvF = smoothstep(0.25, 1.6, texelFetch(FaceT, ivec2(FACE_MOTION, b), 0).x * FpsC);
+    float mvF = smoothstep(0.25, 1.6, vFace.x * FpsC);
     if (nnF * mvF > 0.0) {
         float rr = 1.0 / (2.0 * 6.25 * max(dot(sg, sg), 1e-6));
         vec3 sum = vec3(0.0);
@@ -151,7 +156,7 @@ void main()
     vec3 detail = od - lp;
 
     // Body path around the face and on a face that fades.
-    float faceW = texelFetch(FaceT, ivec2(FACE_MOTION, b), 0).y * Geo(b);
+    float faceW = vFace.y * vFace.z;
     vec3 ob = px;
     vec3 smB = px;
     float bw = 0.0;
@@ -180,8 +185,8 @@ void main()
 
     // The skin test reads the denoised tile, steady from frame to frame, so
     // the edge of the smoothed area does not shimmer.
-    vec4 sm0 = texelFetch(SkinT, ivec2(0, b), 0);
-    vec4 sm1 = texelFetch(SkinT, ivec2(1, b), 0);
+    vec4 sm0 = vSkin[0];
+    vec4 sm1 = vSkin[1];
     float lk = SkinLike(den, sm0, sm1, 1.5);
     float fh = FaceHue(den, sm0);
     // Inside the face mesh other tones are smoothed half as much.
@@ -221,7 +226,7 @@ void main()
     res = Whiten(clamp(res, 0.0, 1.0), ColorL * cw);
     res = Rosy(res, RedL * cw);
 
-    vec2 axE = Rot(tile.w) * vec2(texelFetch(FaceT, ivec2(FACE_EYES, b), 0).z, 0.0);
+    vec2 axE = Rot(tile.w) * vec2(vFace.w, 0.0);
     vec2 upE = vec2(axE.y, -axE.x);
     float eye = m1.a * inMesh;
     MakeupMasks mm = MakeupMasksAt(MaskA, r.rg, inMesh, fh);

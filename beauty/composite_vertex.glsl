@@ -1,5 +1,5 @@
-// Beauty composite, vertex stage, after the preludes, the cell-grid piece and
-// the destination-tile piece. With Points 1: per face slot, one point
+// Beauty composite, vertex stage, after the preludes, the cell-grid piece,
+// the body-info piece and the destination-tile piece. With Points 1: per face slot, one point
 // sprite for each CellSide-pixel cell of the destination viewport (vertex
 // gl_VertexID, slot after slot so later faces still draw over earlier ones)
 // where the composite can keep a pixel of that face: the cell lies on the
@@ -12,8 +12,13 @@ uniform sampler2D LmT;
 uniform sampler2D Cells;
 uniform int CellSide;
 
+uniform sampler2D SkinT;
+
 flat out int vB;
 flat out float vOpen;
+flat out vec4 vTile;
+flat out vec4 vFace;
+flat out vec4 vSkin[3];
 
 // Whether the composite may keep a pixel of slot b in destination cell `cell`.
 bool CellKept(int b, ivec2 cell)
@@ -35,6 +40,7 @@ bool CellKept(int b, ivec2 cell)
 
 void main()
 {
+    PassBodyInfo();
     ivec2 grid = ivec2(ceil(Vp.zw / float(CellSide)));
     int index = CellIndex();
     int b = Points == 1 ? index / (grid.x * grid.y) : index;
@@ -42,6 +48,10 @@ void main()
     ivec2 cell = ivec2(k % grid.x, k / grid.x);
     vB = b;
     vOpen = 0.0;
+    vTile = Tile(b);
+    vec4 motion = texelFetch(FaceT, ivec2(FACE_MOTION, b), 0);
+    vFace = vec4(motion.x, motion.y, Geo(b), texelFetch(FaceT, ivec2(FACE_EYES, b), 0).z);
+    for (int k = 0; k < 3; ++k) vSkin[k] = texelFetch(SkinT, ivec2(k, b), 0);
     gl_PointSize = float(CellSide);
     if (!Active(b) || TwinOther() || (Points == 1 && !CellKept(b, cell))) {
         gl_Position = vec4(-9.0, -9.0, 0.0, 1.0);

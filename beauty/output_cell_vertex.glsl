@@ -1,5 +1,6 @@
 // The output pass drawn cell by cell, over a grid of CellSide-pixel squares
-// on the destination viewport (after the preludes and the cell-grid piece).
+// on the destination viewport (after the preludes and the cell-grid piece;
+// the full program's with BODY_INFO_FLAT after the body-info piece too).
 // The full program draws the cells marked in "OutputCells" r (CellsMarked 1),
 // the copy the others (CellsMarked 0) but those the composite covers (g); a
 // cell a program does not draw collapses to a point and makes no fragment.
@@ -12,6 +13,9 @@ uniform int AllCells;
 
 void main()
 {
+#ifdef BODY_INFO_FLAT
+    PassBodyInfo();
+#endif
     ivec2 count = textureSize(OutputCells, 0);
     int index = CellIndex();
     ivec2 cell = ivec2(index % count.x, index / count.x);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "beauty/shader_sources.h"
+#include "body/body_skin_source.h"
 #include "beauty/twin_cut.h"
 #include "glsl_sources.h"
 #include "gpu/gl.h"
@@ -30,8 +31,10 @@ bool OutputPass::Build(const std::string& twinGuardSource, const std::string& bo
     pointCells_ = ScreenQuad::PointsReach(kOutputCell);
     const std::string prelude = SlotPreludeSource() + PicturePreludeSource();
     const std::string cellVertex = prelude + glsl::gpu_cell_grid_vertex + glsl::beauty_output_cell_vertex;
-    return program_.Build(cellVertex, prelude + bodySkinSource + twinGuardSource + glsl::beauty_output_pixel +
-                                          glsl::beauty_output_pass) &&
+    const std::string fullVertex = WithBodyInfoFlat(prelude + glsl::gpu_cell_grid_vertex +
+                                                    glsl::body_body_info_vertex + glsl::beauty_output_cell_vertex);
+    return program_.Build(fullVertex, WithBodyInfoFlat(prelude + bodySkinSource + twinGuardSource +
+                                                       glsl::beauty_output_pixel + glsl::beauty_output_pass)) &&
            copy_.Build(ScreenQuadVertexSource(), prelude + glsl::beauty_output_pixel + glsl::beauty_output_copy) &&
            cellCopy_.Build(cellVertex, prelude + glsl::beauty_output_pixel + glsl::beauty_output_copy) &&
            cellMarks_.Build(ScreenQuadVertexSource(), prelude + CellDefine() + bodySkinSource + twinGuardSource +

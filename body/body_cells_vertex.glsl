@@ -1,5 +1,6 @@
-// The body statistics and blur runs, vertex stage (after the preludes and
-// the cell-grid piece): one cell of 16 x 16 texels of the body grid, drawn when a cell
+// The body statistics and blur runs, vertex stage (after the preludes, the
+// cell-grid piece and the body-info piece, which also passes the mask's info
+// row on to the fragments): one cell of 16 x 16 texels of the body grid, drawn when a cell
 // marked by the cells pass ("BodyCells") lies within this run's reach. The
 // four blur runs go horizontal, vertical, horizontal, vertical; each reads
 // its source up to D texels along its direction (D the farthest tap), so the
@@ -7,7 +8,6 @@
 // them: the statistics (Stage 0) 2D across and 2D down, the first run D and
 // 2D, the second D and D, the third 0 and D, the last 0 and 0. WholeGrid 1
 // draws every cell.
-uniform sampler2D BodyM;
 uniform sampler2D BodyCells;
 uniform float Sigma;
 uniform int Stage;
@@ -26,6 +26,9 @@ bool Marked(ivec2 cell, ivec2 reach)
 
 void main()
 {
+#ifdef BODY_INFO_FLAT
+    PassBodyInfo();
+#endif
     ivec2 size = textureSize(BodyCells, 0);
     int index = CellIndex();
     ivec2 cell = ivec2(index % size.x, index / size.x);

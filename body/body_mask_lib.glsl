@@ -2,7 +2,15 @@
 // (latest mask, the mask before it, face area, 1); row 144 the info row.
 uniform sampler2D BodyM;
 
+// The info row's texels 0..5. A program whose vertex stage passes them on
+// (body_info_vertex.glsl) defines BODY_INFO_FLAT: its fragments take them as
+// flat inputs, read once a primitive, instead of fetching them six times each.
+#ifdef BODY_INFO_FLAT
+flat in vec4 vBodyInfo[6];
+vec4 BodyInfo(int i) { return vBodyInfo[i]; }
+#else
 vec4 BodyInfo(int i) { return texelFetch(BodyM, ivec2(i, 144), 0); }
+#endif
 
 bool BodyValid() { return BodyInfo(1).y > 0.5; }
 

@@ -35,11 +35,13 @@ bool BodySkin::Build(const std::string& prelude) {
     const std::string maskPiece = prelude + phases + glsl::body_body_mask_lib;
     const std::string viewPiece = prelude + phases + glsl::body_body_roi;
     const std::string vertex(glsl::gpu_screen_quad_vertex);
-    const std::string cellVertex = prelude + glsl::gpu_cell_grid_vertex + glsl::body_body_cells_vertex;
+    const std::string cellVertex = WithBodyInfoFlat(prelude + glsl::gpu_cell_grid_vertex + glsl::body_body_info_vertex +
+                                                    glsl::body_body_cells_vertex);
+    const std::string cellPiece = WithBodyInfoFlat(maskPiece);
     bool ok = viewProgram_.Build(vertex, viewPiece + glsl::body_body_view) &&
               maskProgram_.Build(vertex, viewPiece + glsl::body_body_mask_update) &&
-              statisticsProgram_.Build(cellVertex, maskPiece + glsl::body_body_statistics) &&
-              blurProgram_.Build(cellVertex, maskPiece + glsl::body_body_blur) &&
+              statisticsProgram_.Build(cellVertex, cellPiece + glsl::body_body_statistics) &&
+              blurProgram_.Build(cellVertex, cellPiece + glsl::body_body_blur) &&
               cellsProgram_.Build(vertex, maskPiece + glsl::body_body_cells);
     pointCells_ = ScreenQuad::PointsReach(kGridCell);
     ok = ok && quad_.Initialise();

@@ -11,3 +11,7 @@ constexpr int kBodyPhases = 8;
 std::string BodyPhasesLine();
 // Joined once per process.
 const std::string& BodySkinSource();
+// The source with BODY_INFO_FLAT defined after its version line: the mask
+// library's BodyInfo then reads the flat inputs that the vertex stage's
+// body-info piece (body_info_vertex.glsl) passes on. For both stages.
+std::string WithBodyInfoFlat(const std::string& source);
