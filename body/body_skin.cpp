@@ -206,7 +206,11 @@ void BodySkin::DrawGridCells(const ShaderProgram& program, const RenderTarget& t
     glUniform1i(program.UniformLocation("Stage"), stage);
     glUniform1i(program.UniformLocation("WholeGrid"), wholeGridRun_ ? 1 : 0);
     glUniform1i(program.UniformLocation("Points"), pointCells_ ? 1 : 0);
-    BeginPass(target, kGridWidth, kGridHeight);
+    // Cells a run leaves out are never read: each run reads only cells the run
+    // before it worked on. So the statistics and blur targets keep whatever
+    // they held there; only the coefficients, which the output pass's cell
+    // marks scan, start from zero.
+    BeginPass(target, kGridWidth, kGridHeight, &target == &coefficients_);
     const int32_t count = cells_.width * cells_.height;
     quad_.DrawCells(count, pointCells_);
 }

@@ -177,7 +177,9 @@ void GpuNet::DrawPass(const ShaderProgram& program, const LayerRecord& layer, co
     if (!depthwise.empty())
         glUniform4fv(program.UniformLocation("DepthwiseW"), static_cast<GLsizei>(depthwise.size() / 4),
                      depthwise.data());
-    pass.Draw(target, target.width, rows * layer.OutH, quad_);
+    // No clear: the quad writes every texel of the rows this run uses, and the
+    // kernels read their inputs only inside the rows of their own batch item.
+    pass.Draw(target, target.width, rows * layer.OutH, quad_, false);
 }
 
 std::vector<float> GpuNet::DepthwiseTerms(const LayerRecord& layer, const uint8_t* blob) {
