@@ -158,7 +158,8 @@ void BodySkin::ViewPass(const BodyFrame& frame) {
     pass.Vec2("MaxUV", frame.maxUV[0], frame.maxUV[1]);
     pass.Vec2("ImgSize", frame.imgSize[0], frame.imgSize[1]);
     pass.Int("HeadWay", ((frame.headWay % 4) + 4) % 4);
-    pass.Draw(net_.Input(), kViewWidth, kViewHeight, quad_);
+    // No clear: the view writes every texel the network reads.
+    pass.Draw(net_.Input(), kViewWidth, kViewHeight, quad_, false);
 }
 
 // One eighth of the network: layers n*phase/8 .. n*(phase+1)/8 - 1.

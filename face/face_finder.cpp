@@ -44,7 +44,8 @@ void FaceTracker::RenderTiles(int32_t tileStart, int32_t rows) {
     FacePass pass(tilesProgram_, {frame_.host, content_.Texture()});
     pass.Picture(frame_);
     TileUniforms(pass, tileStart);
-    pass.Draw(detector_.Input(), kDetectorInput, kDetectorInput * rows, quad_);
+    // No clear: the tiles write every texel of the rows the detector reads.
+    pass.Draw(detector_.Input(), kDetectorInput, kDetectorInput * rows, quad_, false);
 }
 
 void FaceTracker::RunDetector(int32_t rows, int32_t first, int32_t last) {
@@ -103,7 +104,8 @@ void FaceTracker::CropPass() {
     FacePass pass(cropProgram_, {frame_.host, tables_.track.Texture()});
     pass.Picture(frame_);
     pass.Int("Track", 1);
-    pass.Draw(mesh_.Input(), 192, 192 * rows_, quad_);
+    // No clear: the crops write every texel of the rows the mesh network reads.
+    pass.Draw(mesh_.Input(), 192, 192 * rows_, quad_, false);
 }
 
 void FaceTracker::RunMesh() {
