@@ -158,7 +158,7 @@ void BodySkin::ViewPass(const BodyFrame& frame) {
     pass.Vec2("MaxUV", frame.maxUV[0], frame.maxUV[1]);
     pass.Vec2("ImgSize", frame.imgSize[0], frame.imgSize[1]);
     pass.Int("HeadWay", ((frame.headWay % 4) + 4) % 4);
-    // No clear: the view writes every texel the network reads.
+    // No clear: the view writes every texel of the network's input.
     pass.Draw(net_.Input(), kViewWidth, kViewHeight, quad_, false);
 }
 

@@ -44,8 +44,10 @@ void FaceTracker::RenderTiles(int32_t tileStart, int32_t rows) {
     FacePass pass(tilesProgram_, {frame_.host, content_.Texture()});
     pass.Picture(frame_);
     TileUniforms(pass, tileStart);
-    // No clear: the tiles write every texel of the rows the detector reads.
-    pass.Draw(detector_.Input(), kDetectorInput, kDetectorInput * rows, quad_, false);
+    // The tiles write every texel of the rows they cover: a clear only while
+    // some rows stay empty.
+    pass.Draw(detector_.Input(), kDetectorInput, kDetectorInput * rows, quad_,
+              kDetectorInput * rows < detector_.Input().height);
 }
 
 void FaceTracker::RunDetector(int32_t rows, int32_t first, int32_t last) {
@@ -104,8 +106,9 @@ void FaceTracker::CropPass() {
     FacePass pass(cropProgram_, {frame_.host, tables_.track.Texture()});
     pass.Picture(frame_);
     pass.Int("Track", 1);
-    // No clear: the crops write every texel of the rows the mesh network reads.
-    pass.Draw(mesh_.Input(), 192, 192 * rows_, quad_, false);
+    // The crops write every texel of the rows they cover: a clear only while
+    // some rows stay empty.
+    pass.Draw(mesh_.Input(), 192, 192 * rows_, quad_, 192 * rows_ < mesh_.Input().height);
 }
 
 void FaceTracker::RunMesh() {

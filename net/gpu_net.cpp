@@ -177,9 +177,10 @@ void GpuNet::DrawPass(const ShaderProgram& program, const LayerRecord& layer, co
     if (!depthwise.empty())
         glUniform4fv(program.UniformLocation("DepthwiseW"), static_cast<GLsizei>(depthwise.size() / 4),
                      depthwise.data());
-    // No clear: the quad writes every texel of the rows this run uses, and the
-    // kernels read their inputs only inside the rows of their own batch item.
-    pass.Draw(target, target.width, rows * layer.OutH, quad_, false);
+    // The clear is for the items this run leaves out, which must read as zero;
+    // a run over every item writes every texel itself.
+    const int32_t height = rows * layer.OutH;
+    pass.Draw(target, target.width, height, quad_, height < target.height);
 }
 
 std::vector<float> GpuNet::DepthwiseTerms(const LayerRecord& layer, const uint8_t* blob) {
