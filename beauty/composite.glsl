@@ -6,7 +6,6 @@
 uniform sampler2D Ras0;
 uniform sampler2D DenT;
 uniform sampler2D RawT;
-uniform sampler2D SkinT;
 uniform sampler2D CoefA;
 uniform sampler2D CoefB;
 uniform sampler2D RefT;

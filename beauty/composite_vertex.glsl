@@ -1,13 +1,13 @@
 // Beauty composite, vertex stage, after the preludes, the cell-grid piece,
-// the body-info piece and the destination-tile piece. With Points 1: per face slot, one point
-// sprite for each CellSide-pixel cell of the destination viewport (vertex
-// gl_VertexID, slot after slot so later faces still draw over earlier ones)
-// where the composite can keep a pixel of that face: the cell lies on the
-// face's tile over a tile cell marked in "Cells" g. The fragment stage itself
-// discards every pixel it does not keep, so a cell drawn for nothing costs
-// time only. With Points 0: one quad over each slot's whole tile (instance
-// gl_InstanceID). Nothing for an inactive slot or when this instance's
-// borrowed face results belong to another picture.
+// the body-info piece and the destination-tile piece. With Points 1: per face
+// slot, one point sprite for each CellSide-pixel cell of the destination
+// viewport (vertex gl_VertexID, slot after slot so later faces still draw over
+// earlier ones) where the composite can keep a pixel of that face: the cell
+// lies on the face's tile over a tile cell marked in "Cells" g. The fragment
+// stage itself discards every pixel it does not keep, so a cell drawn for
+// nothing costs time only. With Points 0: one quad over each slot's whole tile
+// (instance gl_InstanceID). Nothing for an inactive slot or when this
+// instance's borrowed face results belong to another picture.
 uniform sampler2D LmT;
 uniform sampler2D Cells;
 uniform int CellSide;

@@ -16,10 +16,10 @@
 namespace {
 // Side of a cell of the output grid, in destination pixels: the cells around
 // a person hug the person (at 16 pixels the full program drew a sixth more
-// fragments), and the marks pass stays at about 15,000 short scans at HD. (Drawn as strips of two triangles, cells this small would
-// cost a rasteriser that shades whole blocks a quarter more along their
-// diagonals; the full program's cells are point sprites where the context
-// draws them this large.)
+// fragments), and the marks pass stays at about 15,000 short scans at HD.
+// (Drawn as strips of two triangles, cells this small would cost a rasteriser
+// that shades whole blocks a quarter more along their diagonals; the full
+// program's cells are point sprites where the context draws them this large.)
 constexpr int32_t kOutputCell = 8;
 // Texture unit of the cell marks in the cell-by-cell draws (the full pass uses 0..6).
 constexpr int32_t kCellsUnit = 7;
