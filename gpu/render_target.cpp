@@ -104,14 +104,17 @@ bool RenderTarget::CopyTo(const RenderTarget& destination) const {
 SavedTarget SavedTarget::Current() {
     SavedTarget saved;
     GLint binding = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &binding);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &binding);
     saved.framebuffer = static_cast<uint32_t>(binding);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &binding);
+    saved.readFramebuffer = static_cast<uint32_t>(binding);
     glGetIntegerv(GL_VIEWPORT, saved.viewport);
     return saved;
 }
 
 void SavedTarget::Restore() const {
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer);
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 }
 

@@ -22,9 +22,11 @@ struct RenderTarget {
     uint32_t Texture(int i = 0) const { return textures[i]; }
 };
 
-// The framebuffer binding and viewport in force before a sequence of passes.
+// The framebuffer bindings (draw and read) and viewport in force before a
+// sequence of passes.
 struct SavedTarget {
-    uint32_t framebuffer = 0;
+    uint32_t framebuffer = 0;      // draw
+    uint32_t readFramebuffer = 0;
     int32_t viewport[4] = {0, 0, 0, 0};
 
     static SavedTarget Current();

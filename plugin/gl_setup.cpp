@@ -7,6 +7,7 @@
 #include "body/body_skin_source.h"
 #include "glsl_sources.h"
 #include "gpu/gl.h"
+#include "gpu/host_gl_state.h"
 #include "platform/current_context.h"
 #include "plugin/host_log.h"
 #include "plugin/instance_registry.h"
@@ -35,10 +36,11 @@ const char* GLText(GLenum name) {
 }  // namespace
 
 FFResult Velvora::InitGL(const FFGLViewportStruct*) {
+    const ScopedHostGLState hostState;
     bool ok = ContextHasGL41();
     ok = ok && beauty_.BuildPrograms(glsl::plugin_twin_guard, BodySkinSource());
     ok = ok && outputPass_.Build(glsl::plugin_twin_guard, BodySkinSource());
-    ok = ok && match_.BuildProgram() && capture_.BuildProgram();
+    ok = ok && match_.BuildProgram() && capture_.BuildProgram() && storedPicture_.BuildProgram();
     ok = ok && quad_.Initialise();
     ok = ok && beauty_.AcquireMasks();
     ok = ok && beauty_.CreateMesh();
@@ -65,6 +67,8 @@ FFResult Velvora::InitGL(const FFGLViewportStruct*) {
 }
 
 FFResult Velvora::DeInitGL() {
+    // Followers taking over this copy's work draw into their own targets.
+    const ScopedHostGLState hostState;
     HandOverFollowers();
     UnlistInstance(this);
     ReleaseSharing();
@@ -74,6 +78,8 @@ FFResult Velvora::DeInitGL() {
     beauty_.ReleaseTargets();
     beauty_.ReleasePrograms();
     outputPass_.Release();
+    storedPicture_.Release();
+    storedPicture_.ReleaseProgram();
     quad_.Release();
     beauty_.ReleaseMasks();
     beauty_.ReleaseMesh();

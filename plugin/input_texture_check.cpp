@@ -2,7 +2,25 @@
 
 #include "gpu/gl.h"
 
-bool InputTextureUsable(const FrameInput& input) {
+namespace {
+
+bool SrgbFormat(GLint format) {
+    switch (format) {
+        case GL_SRGB:
+        case GL_SRGB8:
+        case GL_SRGB_ALPHA:
+        case GL_SRGB8_ALPHA8:
+        case GL_COMPRESSED_SRGB:
+        case GL_COMPRESSED_SRGB_ALPHA:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+bool InputTextureUsable(FrameInput& input) {
     // Names never made, or deleted, are no textures; asking raises no error.
     if (input.texture == 0 || glIsTexture(input.texture) != GL_TRUE) return false;
 
@@ -24,6 +42,9 @@ bool InputTextureUsable(const FrameInput& input) {
     GLint width = 0, height = 0;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    GLint format = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+    input.srgbEncoded = SrgbFormat(format);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
     return width >= input.width && height >= input.height;
 }

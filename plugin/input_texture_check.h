@@ -6,6 +6,7 @@
 #pragma once
 #include "plugin/frame_input.h"
 
-// Leaves the active unit's 2D binding and the GL error state as it found them
-// (an error it causes itself is taken back).
-bool InputTextureUsable(const FrameInput& input);
+// Also notes whether the texture is sRGB-encoded. Leaves the active unit's 2D
+// binding and the GL error state as it found them (an error it causes itself
+// is taken back).
+bool InputTextureUsable(FrameInput& input);

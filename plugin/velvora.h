@@ -15,6 +15,7 @@
 #include "plugin/param_table.h"
 #include "plugin/result_capture.h"
 #include "plugin/sharing_state.h"
+#include "plugin/stored_picture.h"
 #include "plugin/twin_match.h"
 
 class Velvora : public CFFGLPlugin {
@@ -92,6 +93,7 @@ private:
     bool exact_ = false;  // viewport has the picture's size and it may be shared texel for texel
 
     ScreenQuad quad_;
+    StoredPicture storedPicture_;
     OutputPass outputPass_;
     FaceTracker tracker_;
     int32_t facesToDraw_ = 0;

@@ -2,6 +2,8 @@
 // context and Velvora.so loaded through plugMain. Instances made through it
 // are deinstantiated at the end of the test.
 #pragma once
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "host/plugin_client.h"
@@ -28,14 +30,9 @@ protected:
 };
 
 // The host's GL state around a plugin call: what the plugin must give back.
+// Every field by name, so a difference says which binding changed.
 struct HostGLState {
-    int program = -1;
-    int activeTexture = -1;
-    int boundTextures = -1;  // 2D and 2D-array bindings on units 0..7 that are not 0
-    int drawFramebuffer = -1;
-    int readFramebuffer = -1;
-    int vertexArray = -1;
-    int viewport[4] = {0, 0, 0, 0};
+    std::vector<std::pair<std::string, long long>> fields;
     unsigned error = 0;
 
     static HostGLState Read();  // takes the pending GL error, if any
@@ -43,3 +40,29 @@ struct HostGLState {
 
 bool operator==(const HostGLState& a, const HostGLState& b);
 std::ostream& operator<<(std::ostream& out, const HostGLState& state);
+
+// What a busy host has bound when it calls the plugin: a program and vertex
+// array of its own, buffers, textures on several units with another unit
+// active, a renderbuffer, a framebuffer it reads from besides the one the
+// plugin draws into, a scissor box, blending, the scissor test and sRGB
+// writes switched on, a colour mask and pixel-store alignments of its own.
+class BusyHost {
+public:
+    BusyHost() = default;
+    BusyHost(const BusyHost&) = delete;
+    BusyHost& operator=(const BusyHost&) = delete;
+    ~BusyHost() { Release(); }
+
+    bool Create();
+    void Release();
+    // Binds all of it, with drawFramebuffer for drawing and the viewport
+    // given; answers the state the plugin must give back.
+    HostGLState Bind(unsigned drawFramebuffer, int x, int y, int width, int height) const;
+    // Back to a quiet context: nothing bound, everything off.
+    void Unbind() const;
+    unsigned ReadFramebuffer() const { return readFramebuffer_; }
+
+private:
+    unsigned program_ = 0, vertexArray_ = 0, buffers_[3] = {0, 0, 0}, textures_[3] = {0, 0, 0};
+    unsigned renderbuffer_ = 0, readFramebuffer_ = 0;
+};
