@@ -1,11 +1,14 @@
 #include "tests/obs/linear_test_source.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "host/picture_file.h"
 #include "platform/gl.h"
 
 namespace {
+
+constexpr uint32_t kFrame = 16;  // the least width of the frame of highlights
 
 struct LinearSource {
     uint32_t width = 0, height = 0;
@@ -32,17 +35,22 @@ void* Create(obs_data_t* settings, obs_source_t*) {
     source->height = uint32_t(obs_data_get_int(settings, "height"));
     Picture picture;
     std::string error;
-    if (!ReadPicture(obs_data_get_string(settings, "file"), &picture, &error) || picture.width > int(source->width) ||
-        picture.height > int(source->height))
+    if (!ReadPicture(obs_data_get_string(settings, "file"), &picture, &error) || source->width <= 2 * kFrame ||
+        source->height <= 2 * kFrame)
         return source;  // draws nothing
-    const int left = (int(source->width) - picture.width) / 2, top = (int(source->height) - picture.height) / 2;
+    // The picture's middle inside the frame, the frame around it.
+    const int innerWidth = std::min(picture.width, int(source->width - 2 * kFrame));
+    const int innerHeight = std::min(picture.height, int(source->height - 2 * kFrame));
+    const int left = (int(source->width) - innerWidth) / 2, top = (int(source->height) - innerHeight) / 2;
+    const int cropLeft = (picture.width - innerWidth) / 2, cropTop = (picture.height - innerHeight) / 2;
     std::vector<float> texels(size_t(source->width) * source->height * 4);
     for (int y = 0; y < int(source->height); ++y) {
         for (int x = 0; x < int(source->width); ++x) {
             float* texel = texels.data() + (size_t(y) * source->width + x) * 4;
             const int px = x - left, py = y - top;
-            if (px >= 0 && py >= 0 && px < picture.width && py < picture.height) {
-                for (int c = 0; c < 3; ++c) texel[c] = RoundToHalf(SrgbToLinear(picture.Row(py)[4 * px + c]));
+            if (px >= 0 && py >= 0 && px < innerWidth && py < innerHeight) {
+                const uint8_t* rgba = picture.Row(cropTop + py) + 4 * (cropLeft + px);
+                for (int c = 0; c < 3; ++c) texel[c] = RoundToHalf(SrgbToLinear(rgba[c]));
             } else {
                 texel[0] = RoundToHalf(1.f + 3.f * x / (source->width - 1));
                 texel[1] = RoundToHalf(1.f + 3.f * y / (source->height - 1));

@@ -1,7 +1,8 @@
 // "velvora_test_linear_source": a source of the test's own that draws as an
 // HDR camera does, in extended linear (GS_CS_709_EXTENDED, 1.0 is SDR white):
 // a picture file, sRGB-decoded, in the middle of a frame of highlights with
-// values from 1.0 to 4.0. Its size is a power of two each way, so a 1:1
+// values from 1.0 to 4.0, at least 16 pixels wide (a larger picture is cut
+// to fit inside it). Its size is a power of two each way, so a 1:1
 // drawing samples texel centres exactly, and its values are exact in 16-bit
 // float, so every copy OBS makes keeps them.
 #pragma once

@@ -277,12 +277,12 @@ TEST(ObsFilter, HdrSourcePassesThroughOnEveryCanvas) {
         SCOPED_TRACE(canvas.name);
         std::string error;
         ASSERT_TRUE(ResetCanvas(canvas.format, canvas.colorspace, &error)) << error;
-        CanvasSource source(kNoFacePhoto, 512, 256);
+        CanvasSource source(kNoFacePhoto, 256, 128);
         const LinearPicture without = source.Canvas(3);
         ASSERT_EQ(CanvasFormat(), canvas.textureFormat);
-        ASSERT_EQ(without.width, 512);
+        ASSERT_EQ(without.width, 256);
         source.AddFilter();
-        const LinearPicture with = source.Canvas(8);
+        const LinearPicture with = source.Canvas(6);
         const gs_color_space canvasSpace =
             canvas.textureFormat == GS_BGRA ? GS_CS_SRGB
                                             : (canvas.colorspace == VIDEO_CS_709 ? GS_CS_SRGB_16F : GS_CS_709_EXTENDED);
