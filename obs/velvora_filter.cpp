@@ -22,7 +22,9 @@ VelvoraFilter::VelvoraFilter(obs_source_t* context, obs_data_t* settings) : cont
     linearOutput_ = gs_texrender_create(GS_RGBA_UNORM, GS_ZS_NONE);
     linearResult_ = gs_texrender_create(GS_RGBA16F, GS_ZS_NONE);
     char* errors = nullptr;
-    rangeEffect_ = gs_effect_create(glsl::obs_hdr_effect_range, "velvora_hdr_effect_range.effect", &errors);
+    // Without a file name: OBS keeps an effect made with one until it shuts
+    // down, so each filter would leave its shaders behind.
+    rangeEffect_ = gs_effect_create(glsl::obs_hdr_effect_range, nullptr, &errors);
     if (rangeEffect_ == nullptr)
         blog(LOG_WARNING, "Velvora: the HDR range effect did not compile (%s); HDR sources show unchanged",
              errors != nullptr ? errors : "no message");

@@ -111,7 +111,8 @@ int ChangedWhereFfglKeptThePicture(const Picture& input, const Picture& ffgl, co
 // A source showing a picture file, and the filter on it; both released at the end.
 class FilteredSource {
 public:
-    explicit FilteredSource(const std::string& path) : source_(CreateImageSource(path)) {}
+    explicit FilteredSource(const std::string& path) : FilteredSource(CreateImageSource(path)) {}
+    explicit FilteredSource(obs_source_t* source) : source_(source) {}
     ~FilteredSource() {
         RemoveFilter();
         obs_source_release(source_);
@@ -487,23 +488,27 @@ TEST(ObsFilter, PropertyChangeShowsOnTheNextFrame) {
     EXPECT_GT(MeanDifference(whitened, meshed), 10 * steady) << "the face mesh did not show on the next frame";
 }
 
+// On an SDR source and on an HDR one: the filter's 8-bit and 16-bit float ways.
 TEST(ObsFilter, RemovedFilterReleasesEverything) {
-    FilteredSource face(kFacePhoto);
-    face.Frame();  // OBS makes its own objects for drawing the source once
-    obs_enter_graphics();
-    const GLObjectCount before = CountGLObjects();
-    obs_leave_graphics();
-
-    for (int round = 0; round < 2; ++round) {
-        face.AddFilter();
-        for (int i = 0; i < 3; ++i) face.Frame();
-        face.RemoveFilter();
+    for (const bool hdr : {false, true}) {
+        SCOPED_TRACE(hdr ? "HDR source" : "SDR source");
+        FilteredSource face(hdr ? CreateLinearTestSource(kFacePhoto, 256, 256) : CreateImageSource(kFacePhoto));
+        face.Frame();  // OBS makes its own objects for drawing the source once
         obs_enter_graphics();
-        const GLObjectCount after = CountGLObjects();
+        const GLObjectCount before = CountGLObjects();
         obs_leave_graphics();
-        EXPECT_EQ(after, before) << "GL objects after removing filter " << round + 1;
+
+        for (int round = 0; round < 2; ++round) {
+            face.AddFilter();
+            for (int i = 0; i < 3; ++i) face.Frame();
+            face.RemoveFilter();
+            obs_enter_graphics();
+            const GLObjectCount after = CountGLObjects();
+            obs_leave_graphics();
+            EXPECT_EQ(after, before) << "GL objects after removing filter " << round + 1;
+        }
+        if (!hdr) EXPECT_EQ(DifferingBytes(face.Frame(), gFace), 0u) << "the source without its filter is not the photo";
     }
-    EXPECT_EQ(DifferingBytes(face.Frame(), gFace), 0u) << "the source without its filter is not the photo";
 }
 
 }  // namespace
