@@ -193,18 +193,19 @@ TEST(ObsFilter, FoundWhereTheInstallStepPutsIt) {
     EXPECT_TRUE(std::filesystem::is_regular_file(InstalledModulePath(gHome.Home() + "/.config")));
 }
 
-// The canvases of OBS's video settings and the space OBS draws each in.
+// The canvases of OBS's video settings, and the texture and space OBS draws each in.
 struct Canvas {
     const char* name;
     video_format format;
     video_colorspace colorspace;
     gs_color_format textureFormat;
+    gs_color_space space;
 };
 const Canvas kCanvases[] = {
-    {"SDR 8-bit", VIDEO_FORMAT_RGBA, VIDEO_CS_SRGB, GS_BGRA},
-    {"SDR 16-bit", VIDEO_FORMAT_P010, VIDEO_CS_709, GS_RGBA16F},
-    {"HDR PQ", VIDEO_FORMAT_P010, VIDEO_CS_2100_PQ, GS_RGBA16F},
-    {"HDR HLG", VIDEO_FORMAT_P010, VIDEO_CS_2100_HLG, GS_RGBA16F},
+    {"SDR 8-bit", VIDEO_FORMAT_RGBA, VIDEO_CS_SRGB, GS_BGRA, GS_CS_SRGB},
+    {"SDR 16-bit", VIDEO_FORMAT_P010, VIDEO_CS_709, GS_RGBA16F, GS_CS_SRGB_16F},
+    {"HDR PQ", VIDEO_FORMAT_P010, VIDEO_CS_2100_PQ, GS_RGBA16F, GS_CS_709_EXTENDED},
+    {"HDR HLG", VIDEO_FORMAT_P010, VIDEO_CS_2100_HLG, GS_RGBA16F, GS_CS_709_EXTENDED},
 };
 
 // Values of a that differ from b's, bit for bit (all when the sizes differ).
@@ -284,15 +285,14 @@ TEST(ObsFilter, HdrSourcePassesThroughOnEveryCanvas) {
         ASSERT_EQ(without.width, 256);
         source.AddFilter();
         const LinearPicture with = source.Canvas(6);
-        const gs_color_space canvasSpace =
-            canvas.textureFormat == GS_BGRA ? GS_CS_SRGB
-                                            : (canvas.colorspace == VIDEO_CS_709 ? GS_CS_SRGB_16F : GS_CS_709_EXTENDED);
-        EXPECT_EQ(obs_source_get_color_space(source.Filter(), 1, &canvasSpace), GS_CS_709_EXTENDED);
+        EXPECT_EQ(obs_source_get_color_space(source.Filter(), 1, &canvas.space), GS_CS_709_EXTENDED);
         std::printf("obs %s: brightest %.3f without the filter, %.3f with it\n", canvas.name, Brightest(without),
                     Brightest(with));
         EXPECT_EQ(DifferingValues(with, without, 0, 0, with.width, with.height), 0u);
-        if (canvasSpace == GS_CS_709_EXTENDED) EXPECT_GT(Brightest(with), 3.5f) << "the highlights did not reach the canvas";
-        else EXPECT_LE(Brightest(without), 1.f) << "OBS did not tone-map the source for an SDR canvas";
+        if (canvas.space == GS_CS_709_EXTENDED)
+            EXPECT_GT(Brightest(with), 3.5f) << "the highlights did not reach the canvas";
+        else
+            EXPECT_LE(Brightest(without), 1.f) << "OBS did not tone-map the source for an SDR canvas";
     }
 }
 
@@ -333,7 +333,8 @@ TEST(ObsFilter, HdrFaceBeautifiedAndHighlightsKept) {
                 change, ffglChange, CentreRoughness(gFace), CentreRoughness(face), CentreRoughness(gReference));
     EXPECT_GT(change, 0.5 * ffglChange) << "the face was not beautified";
     EXPECT_LT(change, 2.0 * ffglChange);
-    EXPECT_LT(CentreRoughness(face), CentreRoughness(gFace) - 0.5 * (CentreRoughness(gFace) - CentreRoughness(gReference)));
+    const double smoothing = CentreRoughness(gFace) - CentreRoughness(gReference);
+    EXPECT_LT(CentreRoughness(face), CentreRoughness(gFace) - 0.5 * smoothing) << "the skin was not smoothed";
 
     EXPECT_GT(Brightest(with), 3.5f);
     EXPECT_EQ(DifferingValues(with, without, 0, 0, 256, top), 0u) << "highlights above the photo changed";
@@ -507,7 +508,8 @@ TEST(ObsFilter, RemovedFilterReleasesEverything) {
             obs_leave_graphics();
             EXPECT_EQ(after, before) << "GL objects after removing filter " << round + 1;
         }
-        if (!hdr) EXPECT_EQ(DifferingBytes(face.Frame(), gFace), 0u) << "the source without its filter is not the photo";
+        if (!hdr)
+            EXPECT_EQ(DifferingBytes(face.Frame(), gFace), 0u) << "the source without its filter is not the photo";
     }
 }
 
