@@ -146,32 +146,29 @@ bool VelvoraFilter::RenderParent(gs_texrender_t* target, gs_color_space space, u
 bool VelvoraFilter::MakeFfglPicture(uint32_t width, uint32_t height) {
     gs_texture_t* parent = gs_texrender_get_texture(parent_);
     if (parent == nullptr) return false;
-    gs_texrender_reset(picture_);
-    if (!gs_texrender_begin(picture_, width, height)) return false;
-    gs_ortho(0.f, float(width), 0.f, float(height), -100.f, 100.f);
     // The stored sRGB bytes as they are: sampled without decoding (OBS sets
     // GL_SKIP_DECODE_EXT for a texture set this way) and written without encoding.
-    const bool previous = gs_framebuffer_srgb_enabled();
-    gs_enable_framebuffer_srgb(false);
     gs_effect_t* effect = obs_get_base_effect(OBS_EFFECT_DEFAULT);
     gs_effect_set_texture(gs_effect_get_param_by_name(effect, "image"), parent);
-    // OBS stores the top row first; FFGL hosts hand pictures over bottom row first.
-    while (gs_effect_loop(effect, "Draw")) gs_draw_sprite(parent, GS_FLIP_V, width, height);
-    gs_enable_framebuffer_srgb(previous);
-    gs_texrender_end(picture_);
-    return true;
+    return DrawFfglPicture(parent, effect, "Draw", width, height);
 }
 
 bool VelvoraFilter::MakeFfglPictureFromLinear(uint32_t width, uint32_t height) {
     gs_texture_t* parent = gs_texrender_get_texture(linearParent_);
     if (parent == nullptr) return false;
+    SetRangeTextures(parent, nullptr, nullptr, width, height);
+    return DrawFfglPicture(parent, rangeEffect_, "ToEffectRange", width, height);
+}
+
+bool VelvoraFilter::DrawFfglPicture(gs_texture_t* parent, gs_effect_t* effect, const char* technique, uint32_t width,
+                                    uint32_t height) {
     gs_texrender_reset(picture_);
     if (!gs_texrender_begin(picture_, width, height)) return false;
     gs_ortho(0.f, float(width), 0.f, float(height), -100.f, 100.f);
     const bool previous = gs_framebuffer_srgb_enabled();
     gs_enable_framebuffer_srgb(false);
-    SetRangeTextures(parent, nullptr, nullptr, width, height);
-    while (gs_effect_loop(rangeEffect_, "ToEffectRange")) gs_draw_sprite(parent, GS_FLIP_V, width, height);
+    // OBS stores the top row first; FFGL hosts hand pictures over bottom row first.
+    while (gs_effect_loop(effect, technique)) gs_draw_sprite(parent, GS_FLIP_V, width, height);
     gs_enable_framebuffer_srgb(previous);
     gs_texrender_end(picture_);
     return true;

@@ -36,6 +36,9 @@ private:
     bool MakeFfglPicture(uint32_t width, uint32_t height);
     // The same from linearParent_, through the curve into the effect's range.
     bool MakeFfglPictureFromLinear(uint32_t width, uint32_t height);
+    // Draws parent into picture_ with the technique (its textures set), written without sRGB encoding.
+    bool DrawFfglPicture(gs_texture_t* parent, gs_effect_t* effect, const char* technique, uint32_t width,
+                         uint32_t height);
     // Runs one effect frame from picture_ into target.
     bool RunEffect(gs_texrender_t* target, uint32_t width, uint32_t height);
     // linearResult_: linearParent_ where the effect kept picture_, linearOutput_ mapped back elsewhere.
