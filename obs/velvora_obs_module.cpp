@@ -29,6 +29,10 @@ void UpdateFilter(void* data, obs_data_t* settings) { static_cast<VelvoraFilter*
 
 void RenderFilter(void* data, gs_effect_t*) { static_cast<VelvoraFilter*>(data)->Render(); }
 
+gs_color_space FilterColorSpace(void* data, size_t, const gs_color_space*) {
+    return static_cast<VelvoraFilter*>(data)->ColorSpace();
+}
+
 obs_properties_t* FilterProperties(void*) {
     obs_properties_t* properties = obs_properties_create();
     AddParameterProperties(properties);
@@ -49,6 +53,7 @@ obs_source_info FilterInfo() {
     info.get_defaults = FilterDefaults;
     info.get_properties = FilterProperties;
     info.video_render = RenderFilter;
+    info.video_get_color_space = FilterColorSpace;
     return info;
 }
 

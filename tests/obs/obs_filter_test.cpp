@@ -1,21 +1,28 @@
-// velvora-obs.so in libobs as OBS Studio runs it: the "Velvora" filter on an
-// image source showing a face photo, drawn and read back through OBS. The
-// face comes out as the FFGL plugin draws it, the rest of the picture and the
-// sources drawn after it stay as they were, a property change shows on the
-// next frame, and a removed filter leaves no GL object behind.
+// velvora-obs.so in libobs as OBS Studio runs it, installed by the project's
+// install step into a home folder of the test's own and found there as OBS
+// finds user plugins: the "Velvora" filter on an image source showing a face
+// photo, drawn and read back through OBS. The face comes out as the FFGL
+// plugin draws it, the rest of the picture and the sources drawn after it
+// stay as they were, a property change shows on the next frame, and a removed
+// filter leaves no GL object behind. On OBS's canvases (SDR 8-bit, 16-bit
+// SDR, HDR PQ and HLG) an HDR source's highlights pass through the filter.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "host/picture_file.h"
 #include "platform/current_context.h"
 #include "platform/gl.h"
 #include "tests/obs/ffgl_reference.h"
+#include "tests/obs/linear_test_source.h"
 #include "tests/obs/obs_session.h"
+#include "tests/obs/user_install.h"
 #include "tests/support/gl_objects.h"
 
 namespace {
@@ -24,6 +31,7 @@ constexpr int kFrames = 30;
 const std::string kFacePhoto = VELVORA_SOURCE_DIR "/tests/data/astronaut_face_192.png";
 const std::string kNoFacePhoto = VELVORA_SOURCE_DIR "/tests/data/coffee.png";
 
+TemporaryHome gHome;  // where the install step put the module
 Picture gFace;       // the face photo as decoded from its file
 Picture gReference;  // the FFGL plugin's output for it
 std::vector<PluginParam> gFfglParams;  // the FFGL plugin's parameters as a host reads them
@@ -103,7 +111,8 @@ int ChangedWhereFfglKeptThePicture(const Picture& input, const Picture& ffgl, co
 // A source showing a picture file, and the filter on it; both released at the end.
 class FilteredSource {
 public:
-    explicit FilteredSource(const std::string& path) : source_(CreateImageSource(path)) {}
+    explicit FilteredSource(const std::string& path) : FilteredSource(CreateImageSource(path)) {}
+    explicit FilteredSource(obs_source_t* source) : source_(source) {}
     ~FilteredSource() {
         RemoveFilter();
         obs_source_release(source_);
@@ -158,6 +167,181 @@ private:
     obs_source_t* source_;
     obs_source_t* filter_ = nullptr;
 };
+
+// libobs searched its module paths and the user plugin folder as OBS Studio
+// does (obs_session.cpp): the module the install step put there is loaded
+// and the filter is among OBS's filter types.
+TEST(ObsFilter, FoundWhereTheInstallStepPutsIt) {
+    std::string loadedFrom;
+    obs_enum_modules(
+        [](void* path, obs_module_t* module) {
+            if (std::string(obs_get_module_file_name(module)) == "velvora-obs.so")
+                *static_cast<std::string*>(path) = obs_get_module_binary_path(module);
+        },
+        &loadedFrom);
+    EXPECT_EQ(loadedFrom, InstalledModulePath(gHome.Config())) << "velvora-obs.so is not among OBS's loaded modules";
+    bool listed = false;
+    const char* id = nullptr;
+    for (size_t i = 0; obs_enum_filter_types(i, &id); ++i) listed = listed || std::string(id) == "velvora_filter";
+    EXPECT_TRUE(listed) << "velvora_filter is not among OBS's filter types";
+    const char* name = obs_source_get_display_name("velvora_filter");
+    EXPECT_STREQ(name != nullptr ? name : "", "Velvora");
+
+    // Without XDG_CONFIG_HOME, OBS looks under ~/.config: so does the install step.
+    std::string error;
+    ASSERT_TRUE(RunObsInstallStep(false, &error)) << error;
+    EXPECT_TRUE(std::filesystem::is_regular_file(InstalledModulePath(gHome.Home() + "/.config")));
+}
+
+// The canvases of OBS's video settings, and the texture and space OBS draws each in.
+struct Canvas {
+    const char* name;
+    video_format format;
+    video_colorspace colorspace;
+    gs_color_format textureFormat;
+    gs_color_space space;
+};
+const Canvas kCanvases[] = {
+    {"SDR 8-bit", VIDEO_FORMAT_RGBA, VIDEO_CS_SRGB, GS_BGRA, GS_CS_SRGB},
+    {"SDR 16-bit", VIDEO_FORMAT_P010, VIDEO_CS_709, GS_RGBA16F, GS_CS_SRGB_16F},
+    {"HDR PQ", VIDEO_FORMAT_P010, VIDEO_CS_2100_PQ, GS_RGBA16F, GS_CS_709_EXTENDED},
+    {"HDR HLG", VIDEO_FORMAT_P010, VIDEO_CS_2100_HLG, GS_RGBA16F, GS_CS_709_EXTENDED},
+};
+
+// Values of a that differ from b's, bit for bit (all when the sizes differ).
+size_t DifferingValues(const LinearPicture& a, const LinearPicture& b, int left, int top, int right, int bottom) {
+    if (a.width != b.width || a.height != b.height) return std::max(a.rgba.size(), b.rgba.size());
+    size_t count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            for (int c = 0; c < 4; ++c) count += std::memcmp(a.At(x, y) + c, b.At(x, y) + c, sizeof(float)) != 0;
+    return count;
+}
+
+float Brightest(const LinearPicture& p) {
+    float brightest = 0.f;
+    for (size_t i = 0; i < p.rgba.size(); ++i)
+        if (i % 4 != 3) brightest = std::max(brightest, p.rgba[i]);
+    return brightest;
+}
+
+// An HDR source on OBS's canvas, shown by itself as OBS shows a source's
+// preview: the canvas with and without the filter on it.
+class CanvasSource {
+public:
+    CanvasSource(const std::string& file, uint32_t width, uint32_t height)
+        : source_(CreateLinearTestSource(file, width, height)), width_(int(width)), height_(int(height)) {
+        obs_set_output_source(0, source_);
+    }
+    ~CanvasSource() {
+        obs_set_output_source(0, nullptr);
+        if (filter_ != nullptr) obs_source_filter_remove(source_, filter_);
+        obs_source_release(filter_);
+        obs_source_release(source_);
+        WaitForVideoTick();
+        obs_wait_for_destroy_queue();
+    }
+    CanvasSource(const CanvasSource&) = delete;
+    CanvasSource& operator=(const CanvasSource&) = delete;
+
+    LinearPicture Canvas(int frames) {
+        WaitForVideoFrames(frames);
+        return ReadCanvas(width_, height_);
+    }
+    void AddFilter() {
+        filter_ = CreateVelvoraFilter(nullptr);
+        obs_source_filter_add(source_, filter_);
+    }
+    obs_source_t* Filter() const { return filter_; }
+
+private:
+    obs_source_t* source_;
+    obs_source_t* filter_ = nullptr;
+    int width_, height_;
+};
+
+// Puts the 8-bit SDR canvas back for the tests that follow.
+struct CanvasReset {
+    ~CanvasReset() {
+        std::string error;
+        EXPECT_TRUE(ResetCanvas(VIDEO_FORMAT_RGBA, VIDEO_CS_SRGB, &error)) << error;
+    }
+};
+
+// A picture without faces on every canvas: the filter declares the source's
+// own extended linear space, so OBS neither tone-maps the source on its way
+// in nor treats the result as SDR, and the effect changes nothing, so the
+// canvas is the same with the filter as without it, bit for bit, highlights
+// above 1.0 included.
+TEST(ObsFilter, HdrSourcePassesThroughOnEveryCanvas) {
+    CanvasReset reset;
+    for (const Canvas& canvas : kCanvases) {
+        SCOPED_TRACE(canvas.name);
+        std::string error;
+        ASSERT_TRUE(ResetCanvas(canvas.format, canvas.colorspace, &error)) << error;
+        CanvasSource source(kNoFacePhoto, 256, 128);
+        const LinearPicture without = source.Canvas(3);
+        ASSERT_EQ(CanvasFormat(), canvas.textureFormat);
+        ASSERT_EQ(without.width, 256);
+        source.AddFilter();
+        const LinearPicture with = source.Canvas(6);
+        EXPECT_EQ(obs_source_get_color_space(source.Filter(), 1, &canvas.space), GS_CS_709_EXTENDED);
+        std::printf("obs %s: brightest %.3f without the filter, %.3f with it\n", canvas.name, Brightest(without),
+                    Brightest(with));
+        EXPECT_EQ(DifferingValues(with, without, 0, 0, with.width, with.height), 0u);
+        if (canvas.space == GS_CS_709_EXTENDED)
+            EXPECT_GT(Brightest(with), 3.5f) << "the highlights did not reach the canvas";
+        else
+            EXPECT_LE(Brightest(without), 1.f) << "OBS did not tone-map the source for an SDR canvas";
+    }
+}
+
+// Linear values as 8-bit sRGB, for the effect's SDR figures.
+Picture EncodeSrgb(const LinearPicture& p, int left, int top, int width, int height) {
+    Picture picture;
+    picture.Resize(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const float* v = p.At(left + x, top + y);
+            for (int c = 0; c < 4; ++c) {
+                const float l = std::clamp(v[c], 0.f, 1.f);
+                const float e = c == 3 ? l : (l <= 0.0031308f ? 12.92f * l : 1.055f * std::pow(l, 1.f / 2.4f) - 0.055f);
+                picture.Row(y)[4 * x + c] = uint8_t(std::lround(e * 255.f));
+            }
+        }
+    }
+    return picture;
+}
+
+// The face photo in a frame of highlights on the HDR canvas: the face is
+// beautified about as the FFGL plugin beautifies the SDR photo, and the
+// highlights around it stay bit for bit what the source drew.
+TEST(ObsFilter, HdrFaceBeautifiedAndHighlightsKept) {
+    CanvasReset reset;
+    std::string error;
+    ASSERT_TRUE(ResetCanvas(VIDEO_FORMAT_P010, VIDEO_CS_2100_PQ, &error)) << error;
+    CanvasSource source(kFacePhoto, 256, 256);
+    const LinearPicture without = source.Canvas(3);
+    source.AddFilter();
+    const LinearPicture with = source.Canvas(kFrames);
+    ASSERT_EQ(with.width, 256);
+
+    const int left = (256 - gFace.width) / 2, top = (256 - gFace.height) / 2;
+    const Picture face = EncodeSrgb(with, left, top, gFace.width, gFace.height);
+    const double change = MeanDifference(gFace, face), ffglChange = MeanDifference(gFace, gReference);
+    std::printf("obs HDR: face change %.3f (ffgl on the SDR photo %.3f), centre roughness %.3f -> %.3f (ffgl %.3f)\n",
+                change, ffglChange, CentreRoughness(gFace), CentreRoughness(face), CentreRoughness(gReference));
+    EXPECT_GT(change, 0.5 * ffglChange) << "the face was not beautified";
+    EXPECT_LT(change, 2.0 * ffglChange);
+    const double smoothing = CentreRoughness(gFace) - CentreRoughness(gReference);
+    EXPECT_LT(CentreRoughness(face), CentreRoughness(gFace) - 0.5 * smoothing) << "the skin was not smoothed";
+
+    EXPECT_GT(Brightest(with), 3.5f);
+    EXPECT_EQ(DifferingValues(with, without, 0, 0, 256, top), 0u) << "highlights above the photo changed";
+    EXPECT_EQ(DifferingValues(with, without, 0, top + gFace.height, 256, 256), 0u) << "highlights below it changed";
+    EXPECT_EQ(DifferingValues(with, without, 0, 0, left, 256), 0u) << "highlights left of it changed";
+    EXPECT_EQ(DifferingValues(with, without, left + gFace.width, 0, 256, 256), 0u) << "highlights right of it changed";
+}
 
 // What OBS shows in the filter's properties dialog: the FFGL parameters in
 // their groups, with their labels, ranges, defaults and option lists.
@@ -305,23 +489,28 @@ TEST(ObsFilter, PropertyChangeShowsOnTheNextFrame) {
     EXPECT_GT(MeanDifference(whitened, meshed), 10 * steady) << "the face mesh did not show on the next frame";
 }
 
+// On an SDR source and on an HDR one: the filter's 8-bit and 16-bit float ways.
 TEST(ObsFilter, RemovedFilterReleasesEverything) {
-    FilteredSource face(kFacePhoto);
-    face.Frame();  // OBS makes its own objects for drawing the source once
-    obs_enter_graphics();
-    const GLObjectCount before = CountGLObjects();
-    obs_leave_graphics();
-
-    for (int round = 0; round < 2; ++round) {
-        face.AddFilter();
-        for (int i = 0; i < 3; ++i) face.Frame();
-        face.RemoveFilter();
+    for (const bool hdr : {false, true}) {
+        SCOPED_TRACE(hdr ? "HDR source" : "SDR source");
+        FilteredSource face(hdr ? CreateLinearTestSource(kFacePhoto, 256, 256) : CreateImageSource(kFacePhoto));
+        face.Frame();  // OBS makes its own objects for drawing the source once
         obs_enter_graphics();
-        const GLObjectCount after = CountGLObjects();
+        const GLObjectCount before = CountGLObjects();
         obs_leave_graphics();
-        EXPECT_EQ(after, before) << "GL objects after removing filter " << round + 1;
+
+        for (int round = 0; round < 2; ++round) {
+            face.AddFilter();
+            for (int i = 0; i < 3; ++i) face.Frame();
+            face.RemoveFilter();
+            obs_enter_graphics();
+            const GLObjectCount after = CountGLObjects();
+            obs_leave_graphics();
+            EXPECT_EQ(after, before) << "GL objects after removing filter " << round + 1;
+        }
+        if (!hdr)
+            EXPECT_EQ(DifferingBytes(face.Frame(), gFace), 0u) << "the source without its filter is not the photo";
     }
-    EXPECT_EQ(DifferingBytes(face.Frame(), gFace), 0u) << "the source without its filter is not the photo";
 }
 
 }  // namespace
@@ -335,10 +524,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "obs filter test: no FFGL reference: %s\n", error.c_str());
         return 1;
     }
+    // The module as a user installs it, in a home folder of the test's own.
+    if (!gHome.Create(&error) || !RunObsInstallStep(true, &error)) {
+        std::fprintf(stderr, "obs filter test: no install: %s\n", error.c_str());
+        return 1;
+    }
     if (!StartObs(&error)) {
         std::fprintf(stderr, "obs filter test: libobs did not start: %s\n", error.c_str());
         return 1;
     }
+    RegisterLinearTestSource();
     const int result = RUN_ALL_TESTS();
     StopObs();
     return result;

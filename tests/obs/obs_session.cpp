@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <obs-nix-platform.h>
+#include <util/platform.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -11,6 +12,7 @@
 namespace {
 
 Display* gDisplay = nullptr;
+std::string gUserPlugins;  // <config>/obs-studio/plugins/
 gs_texrender_t* gRender = nullptr;
 gs_stagesurf_t* gStage = nullptr;
 
@@ -26,18 +28,31 @@ void KeepLogLine(int, const char* format, va_list args, void*) {
     gLogLines.push_back(line);
 }
 
-bool OpenModule(const char* path, const char* dataPath, std::string* error) {
-    obs_module_t* module = nullptr;
-    const int opened = obs_open_module(&module, path, dataPath);
-    if (opened != MODULE_SUCCESS) {
-        *error = std::string("obs_open_module failed (") + std::to_string(opened) + ") for " + path;
+// The user plugin folder as OBS Studio's front end adds it to libobs's module
+// paths: <config>/obs-studio/plugins/<name>/bin/64bit for modules, .../data for their data.
+bool AddUserPluginPath(std::string* error) {
+    char plugins[1024];
+    if (os_get_config_path(plugins, sizeof(plugins), "obs-studio/plugins/") <= 0) {
+        *error = "no OBS config path";
         return false;
     }
-    if (!obs_init_module(module)) {
-        *error = std::string("obs_init_module failed for ") + path;
-        return false;
-    }
+    gUserPlugins = plugins;
+    const std::string folder = gUserPlugins + "%module%";
+    obs_add_module_path((folder + "/bin/64bit").c_str(), (folder + "/data").c_str());
     return true;
+}
+
+// What libobs's search found, loaded as OBS Studio loads it: everything in
+// the user plugin folder, and of the system's plugins OBS's image source. The
+// others are left out: some need OBS Studio's Qt window to load at all.
+void LoadFoundModule(void* failures, const obs_module_info2* info) {
+    const bool user = std::strncmp(info->bin_path, gUserPlugins.c_str(), gUserPlugins.size()) == 0;
+    if (!user && std::strcmp(info->name, "image-source") != 0) return;
+    obs_module_t* module = nullptr;
+    const int opened = obs_open_module(&module, info->bin_path, info->data_path);
+    if (opened != MODULE_SUCCESS || !obs_init_module(module))
+        static_cast<std::vector<std::string>*>(failures)->push_back(std::string(info->bin_path) + " (" +
+                                                                     std::to_string(opened) + ")");
 }
 
 }  // namespace
@@ -55,24 +70,34 @@ bool StartObs(std::string* error) {
         *error = "obs_startup failed";
         return false;
     }
+    if (!ResetCanvas(VIDEO_FORMAT_RGBA, VIDEO_CS_SRGB, error)) return false;
+    if (!AddUserPluginPath(error)) return false;
+    std::vector<std::string> failures;
+    obs_find_modules2(LoadFoundModule, &failures);
+    obs_post_load_modules();
+    obs_log_loaded_modules();
+    if (!failures.empty()) {
+        *error = "modules found but not loaded: " + failures.front();
+        return false;
+    }
+    return true;
+}
+
+bool ResetCanvas(video_format format, video_colorspace colorspace, std::string* error) {
     obs_video_info video = {};
     video.graphics_module = "libobs-opengl";
     video.fps_num = 30;
     video.fps_den = 1;
     video.base_width = video.output_width = 640;
     video.base_height = video.output_height = 360;
-    video.output_format = VIDEO_FORMAT_RGBA;
+    video.output_format = format;
     video.gpu_conversion = true;
-    video.colorspace = VIDEO_CS_SRGB;
+    video.colorspace = colorspace;
     video.range = VIDEO_RANGE_FULL;
     video.scale_type = OBS_SCALE_BICUBIC;
     const int reset = obs_reset_video(&video);
-    if (reset != OBS_VIDEO_SUCCESS) {
-        *error = "obs_reset_video failed (" + std::to_string(reset) + ")";
-        return false;
-    }
-    return OpenModule(VELVORA_OBS_IMAGE_SOURCE, VELVORA_OBS_IMAGE_SOURCE_DATA, error) &&
-           OpenModule(VELVORA_OBS_MODULE_PATH, VELVORA_OBS_MODULE_DATA, error);
+    if (reset != OBS_VIDEO_SUCCESS) *error = "obs_reset_video failed (" + std::to_string(reset) + ")";
+    return reset == OBS_VIDEO_SUCCESS;
 }
 
 void StopObs() {
@@ -116,6 +141,10 @@ obs_source_t* CreateVelvoraFilter(obs_data_t* settings) {
 namespace {
 void NoTask(void*) {}
 }  // namespace
+
+void WaitForVideoFrames(int frames) {
+    for (int i = 0; i < frames; ++i) obs_queue_task(OBS_TASK_GRAPHICS, NoTask, nullptr, true);
+}
 
 void WaitForVideoTick() {
     // OBS's video thread runs its queued tasks once per frame: between two of

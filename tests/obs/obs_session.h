@@ -1,7 +1,8 @@
 // libobs started headless in this process, as OBS Studio starts it: the
-// OpenGL graphics module on the X display, the image source module and the
-// built velvora-obs.so loaded as OBS loads plugin modules. Pictures come back
-// through a texture render and a staging surface.
+// OpenGL graphics module on the X display, and the modules found where OBS
+// Studio looks for them (libobs's own paths and the user plugin folder under
+// the config path, from XDG_CONFIG_HOME or HOME), loaded as OBS loads them.
+// Pictures come back through a texture render and a staging surface.
 #pragma once
 #include <obs.h>
 
@@ -13,6 +14,11 @@
 // Starts libobs once for the process; false with a one-line reason.
 bool StartObs(std::string* error);
 void StopObs();
+
+// OBS's canvas, 640 x 360, in the given output format and colour space, as
+// OBS Studio's video settings set it: an HDR colour space (PQ, HLG) makes it
+// 16-bit float extended linear, a 10-bit format 16-bit float sRGB.
+bool ResetCanvas(video_format format, video_colorspace colorspace, std::string* error);
 
 // Every line logged through OBS's log since the last call, oldest first.
 std::vector<std::string> TakeObsLogLines();
@@ -26,6 +32,8 @@ obs_source_t* CreateVelvoraFilter(obs_data_t* settings);
 // settings given to obs_source_update are applied by then, and released
 // sources destroyed.
 void WaitForVideoTick();
+// Returns after OBS's video thread has run at least that many frames.
+void WaitForVideoFrames(int frames);
 
 // Draws the source with its filters into a width x height texture and reads
 // it back, top row first. Needs the graphics context (obs_enter_graphics).
