@@ -1,6 +1,6 @@
 #include "obs/velvora_filter.h"
 
-#include "obs/effect_gl_state.h"
+#include "obs/picture_sampling.h"
 #include "obs/filter_properties.h"
 #include "platform/gl.h"
 #include "platform/gl_loader.h"
@@ -54,12 +54,9 @@ bool VelvoraFilter::CreateEffect() {
     if (effect == nullptr) return false;
     for (uint32_t i = 0; i < kParamCount; ++i) effect->SetFloatParameter(i, kParamTable[i].defaultValue);
     const FFGLViewportStruct viewport = {0, 0, 0, 0};
-    FFResult result;
-    {
-        ScopedEffectGLState saved;
-        result = effect->InitGL(&viewport);
-        if (result != FF_SUCCESS) effect->DeInitGL();
-    }
+    // The effect gives OBS's GL state back from every call by itself.
+    const FFResult result = effect->InitGL(&viewport);
+    if (result != FF_SUCCESS) effect->DeInitGL();
     if (result != FF_SUCCESS) {
         delete effect;
         return false;
@@ -72,10 +69,7 @@ bool VelvoraFilter::CreateEffect() {
 
 void VelvoraFilter::ReleaseEffect() {
     if (effect_ == nullptr) return;
-    {
-        ScopedEffectGLState saved;
-        effect_->DeInitGL();
-    }
+    effect_->DeInitGL();
     delete effect_;
     effect_ = nullptr;
 }
@@ -183,7 +177,6 @@ bool VelvoraFilter::RunEffect(gs_texrender_t* target, uint32_t width, uint32_t h
     if (!gs_texrender_begin(target, width, height)) return false;
     FFResult result;
     {
-        ScopedEffectGLState saved;
         ScopedPictureSampling sampling(*pictureName);
         GLint framebuffer = 0;
         glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);

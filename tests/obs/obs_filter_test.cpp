@@ -508,8 +508,9 @@ TEST(ObsFilter, RemovedFilterReleasesEverything) {
             obs_leave_graphics();
             EXPECT_EQ(after, before) << "GL objects after removing filter " << round + 1;
         }
-        if (!hdr)
+        if (!hdr) {
             EXPECT_EQ(DifferingBytes(face.Frame(), gFace), 0u) << "the source without its filter is not the photo";
+        }
     }
 }
 
