@@ -95,8 +95,8 @@ FFMixed InstantiateGL(const FFGLViewportStruct* viewport) {
         const ParamInfo* param = plugin->GetParamInfo(i);
         if (param != nullptr && param->type != FF_TYPE_TEXT) plugin->SetFloatParameter(i, param->defaultValue);
     }
+    // A failed GL setup has released what it made.
     if (plugin->InitGL(viewport) != FF_SUCCESS) {
-        plugin->DeInitGL();
         delete plugin;
         return Fail();
     }

@@ -61,6 +61,25 @@ bool RenderTarget::Create(int32_t w, int32_t h, uint32_t internalFormat, bool li
     return true;
 }
 
+RenderTarget& RenderTarget::operator=(RenderTarget&& other) noexcept {
+    if (this != &other) {
+        Destroy();
+        TakeFrom(other);
+    }
+    return *this;
+}
+
+void RenderTarget::TakeFrom(RenderTarget& other) noexcept {
+    framebuffer = other.framebuffer;
+    for (int i = 0; i < 4; ++i) textures[i] = other.textures[i];
+    width = other.width;
+    height = other.height;
+    count = other.count;
+    other.framebuffer = 0;
+    for (uint32_t& texture : other.textures) texture = 0;
+    other.width = other.height = other.count = 0;
+}
+
 void RenderTarget::Destroy() {
     if (framebuffer != 0) glDeleteFramebuffers(1, &framebuffer);
     for (uint32_t& texture : textures) {

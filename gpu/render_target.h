@@ -3,7 +3,16 @@
 #pragma once
 #include <cstdint>
 
+// Move-only: it holds GL names, and a copy would delete them a second time.
 struct RenderTarget {
+    RenderTarget() = default;
+    RenderTarget(const RenderTarget&) = delete;
+    RenderTarget& operator=(const RenderTarget&) = delete;
+    // The names move over; the source is left empty. Assigning over a target
+    // that holds names releases them first (with its context current).
+    RenderTarget(RenderTarget&& other) noexcept { TakeFrom(other); }
+    RenderTarget& operator=(RenderTarget&& other) noexcept;
+
     uint32_t framebuffer = 0;
     uint32_t textures[4] = {0, 0, 0, 0};
     int32_t width = 0;
@@ -20,6 +29,9 @@ struct RenderTarget {
     bool CopyTo(const RenderTarget& destination) const;
     bool Exists() const { return framebuffer != 0; }
     uint32_t Texture(int i = 0) const { return textures[i]; }
+
+private:
+    void TakeFrom(RenderTarget& other) noexcept;
 };
 
 // The framebuffer bindings (draw and read) and viewport in force before a

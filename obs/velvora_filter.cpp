@@ -54,10 +54,9 @@ bool VelvoraFilter::CreateEffect() {
     if (effect == nullptr) return false;
     for (uint32_t i = 0; i < kParamCount; ++i) effect->SetFloatParameter(i, kParamTable[i].defaultValue);
     const FFGLViewportStruct viewport = {0, 0, 0, 0};
-    // The effect gives OBS's GL state back from every call by itself.
-    const FFResult result = effect->InitGL(&viewport);
-    if (result != FF_SUCCESS) effect->DeInitGL();
-    if (result != FF_SUCCESS) {
+    // The effect gives OBS's GL state back from every call by itself, and a
+    // failed GL setup has released what it made.
+    if (effect->InitGL(&viewport) != FF_SUCCESS) {
         delete effect;
         return false;
     }

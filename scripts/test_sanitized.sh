@@ -11,7 +11,7 @@
 #   VELVORA_SANITIZE_EXCLUDE='^$' ./scripts/test_sanitized.sh    runs them all
 set -euo pipefail
 cd "$(dirname "$0")/.."
-slowest='^(Sharing\.|TwoThreeFour/SharingCopies\.|VelvoraCli\.(CopiesShare|VideoKeeps|StillPicture)|FaceShape\.(ZeroIsExactly|ControlsMove|DefaultShapeAdds)|FaceFinder\.(TracksNoFaceOnBackground|FindsSmallFacesInHD)|StatusLinePlugin\.FirstLine|EffectEndToEnd\.(FollowsAPanned|SteadiesCameraNoise))'
+slowest='^(Sharing\.|TwoThreeFour/SharingCopies\.|VelvoraCli\.(CopiesShare|VideoKeeps|StillPicture)|FaceShape\.(ZeroIsExactly|ControlsMove|DefaultShapeAdds)|FaceFinder\.(TracksNoFaceOnBackground|FindsSmallFacesInHD)|StatusLinePlugin\.FirstLine|PluginGLState\.HostStateComesBackAroundCopiesThatShare|HostFormats\.AFacePhoto|EffectEndToEnd\.(FollowsAPanned|SteadiesCameraNoise))'
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Release -DVELVORA_SANITIZE=ON -DVELVORA_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$(nproc)"
 cd build-asan
