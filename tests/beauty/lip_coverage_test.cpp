@@ -1,0 +1,176 @@
+// Lipstick through the built plugin on real photos lit by coloured light: on
+// every tracked face it covers the lips between the tracked outer and inner
+// contours, ends within a pixel or two of the outer contour, and leaves the
+// teeth of an open smile clean, whatever colour the light has.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "face/face_table_layout.h"
+#include "gpu/gl.h"
+#include "beauty/beauty_renderer.h"
+#include "tests/support/effect_instance.h"
+#include "tests/support/gl_test.h"
+#include "tests/support/tracked_effect.h"
+
+namespace {
+
+constexpr int kOuterLips[] = {61, 146, 91, 181, 84, 17, 314, 405, 321, 375, 291, 409, 270, 269, 267, 0, 37, 39, 40, 185};
+constexpr int kInnerLips[] = {78, 95, 88, 178, 87, 14, 317, 402, 318, 324, 308, 415, 310, 311, 312, 13, 82, 81, 80, 191};
+
+// Distance in pixels from the pixel centre (x, y) to the closed polygon
+// through the landmarks, negative inside.
+template <size_t N>
+float ContourDistance(const TrackedFace& face, const int (&contour)[N], int x, int y) {
+    const float px = x + 0.5f, py = y + 0.5f;
+    float d = 1e9f;
+    bool inside = false;
+    for (size_t k = 0, j = N - 1; k < N; j = k++) {
+        const float ax = face.X(contour[j]), ay = face.Y(contour[j]);
+        const float ex = face.X(contour[k]) - ax, ey = face.Y(contour[k]) - ay;
+        const float s = std::clamp(((px - ax) * ex + (py - ay) * ey) / std::max(ex * ex + ey * ey, 1e-8f), 0.f, 1.f);
+        d = std::min(d, std::hypot(px - ax - s * ex, py - ay - s * ey));
+        if ((ay > py) != (ay + ey > py) && px < ax + (py - ay) * ex / ey) inside = !inside;
+    }
+    return inside ? -d : d;
+}
+
+float MaxChannelChange(const FloatImage& a, const FloatImage& b, int x, int y) {
+    const float* p = a.At(x, y);
+    const float* q = b.At(x, y);
+    return std::max({std::abs(p[0] - q[0]), std::abs(p[1] - q[1]), std::abs(p[2] - q[2])});
+}
+
+float Chroma(const float* c) {
+    const float cb = -0.168736f * c[0] - 0.331264f * c[1] + 0.5f * c[2];
+    const float cr = 0.5f * c[0] - 0.418688f * c[1] - 0.081312f * c[2];
+    return std::hypot(cb, cr);
+}
+
+// Light that multiplies the picture: one colour at the left edge, another at
+// the right, blended smoothly across (equal colours: an even cast).
+struct Light {
+    const char* name;
+    float left[3];
+    float right[3];
+};
+
+FloatImage Lit(const FloatImage& photo, const Light& light) {
+    FloatImage out = photo;
+    for (int x = 0; x < photo.width; ++x) {
+        const float u = (x + 0.5f) / photo.width;
+        const float s = u * u * (3.f - 2.f * u);
+        for (int y = 0; y < photo.height; ++y)
+            for (int c = 0; c < 3; ++c)
+                out.At(x, y)[c] = std::clamp(photo.At(x, y)[c] * (light.left[c] + s * (light.right[c] - light.left[c])),
+                                             0.f, 1.f);
+    }
+    return out;
+}
+
+struct LitCase {
+    const char* photo;
+    Light light;
+    int faces;  // tracked faces with lips to paint
+};
+
+constexpr Light kDaylight{"daylight", {1.f, 1.f, 1.f}, {1.f, 1.f, 1.f}};
+// A warm window on the left, a cool blue light on the right.
+constexpr Light kWarmAndBlue{"warm left, blue right", {1.f, 0.78f, 0.5f}, {0.5f, 0.72f, 1.15f}};
+constexpr Light kBlue{"blue", {0.55f, 0.72f, 1.1f}, {0.55f, 0.72f, 1.1f}};
+constexpr Light kRed{"red", {1.f, 0.62f, 0.55f}, {1.f, 0.62f, 0.55f}};
+constexpr Light kGreen{"green", {0.62f, 1.f, 0.6f}, {0.62f, 1.f, 0.6f}};
+// The warm and blue light swapped: the light's colour shifted on each face.
+constexpr Light kBlueAndWarm{"blue left, warm right", {0.5f, 0.72f, 1.15f}, {1.f, 0.78f, 0.5f}};
+
+const LitCase kCases[] = {
+    {"astronaut.png", kDaylight, 1},           {"astronaut.png", kWarmAndBlue, 1}, {"astronaut.png", kBlue, 1},
+    {"astronaut.png", kRed, 1},                {"astronaut.png", kGreen, 1},       {"grace_hopper.png", kWarmAndBlue, 1},
+    {"group_four_1280x720.png", kWarmAndBlue, 3}, {"group_four_1280x720.png", kBlueAndWarm, 3},
+};
+
+}  // namespace
+
+class LipCoverage : public TrackedEffectTest, public ::testing::WithParamInterface<LitCase> {
+protected:
+    // A fresh instance over a picture of this size.
+    void Restart(const FloatImage& picture) {
+        Deinstantiate(effect_);
+        host_.Destroy();
+        ASSERT_TRUE(host_.Create(picture.width, picture.height, GL_RGBA8, false, 1));
+        effect_ = Instantiate(picture.width, picture.height);
+        ASSERT_NE(effect_, nullptr);
+        plugin_.SetParam(effect_, kAllSkin, 0.f);
+        frames_ = 0;
+    }
+};
+
+TEST_P(LipCoverage, LipstickCoversTheWholeLipsAndNothingElse) {
+    const LitCase& c = GetParam();
+    FloatImage photo;
+    ASSERT_TRUE(LoadImage(TestDataPath(c.photo), photo));
+    const FloatImage lit = Lit(photo, c.light);
+    Restart(lit);
+    ZeroControls();
+    const FloatImage bare = Frames(lit, 8);
+    plugin_.SetParam(effect_, kLipstick, 100.f);
+    plugin_.SetParam(effect_, kLipColor, 2.f);  // "Red"
+    const FloatImage red = Frame(lit);
+    static int dump = 0;
+    SaveImage("/tmp/lips/t_" + std::to_string(dump) + "_red.png", red);
+    SaveImage("/tmp/lips/t_" + std::to_string(dump++) + "_bare.png", bare);
+
+    int faces = 0;
+    { const auto m = ReadTextureRGBA(EffectBeauty(effect_).SkinModelTexture(), 4, kFaceSlots);
+      for (int sl = 0; sl < 4; ++sl) std::printf("  model %d: skin %.3f %.3f %.3f lips %.3f %.3f %.3f %.3f\n", sl, m[sl*16+0], m[sl*16+1], m[sl*16+2], m[sl*16+12], m[sl*16+13], m[sl*16+14], m[sl*16+15]); }
+    for (int slot = 0; slot < kFaceSlots; ++slot) {
+        const TrackedFace face = ReadFace(effect_, slot);
+        if (!face.active) continue;
+        int lips = 0, covered = 0, beyond = 0, beyondChanged = 0, teeth = 0;
+        double lipChroma = 0.0;  // in the photo as it was taken
+        float worstBeyond = 0.f;
+        double teethChange = 0.0;
+        const float eye = face.eyeDistance;
+        for (const Pixel& p : Box(face, kOuterLips, std::size(kOuterLips), 0.3f * eye)) {
+            if (p.x < 0 || p.y < 0 || p.x >= lit.width || p.y >= lit.height) continue;
+            const float outer = ContourDistance(face, kOuterLips, p.x, p.y);
+            const float inner = ContourDistance(face, kInnerLips, p.x, p.y);
+            const float change = MaxChannelChange(red, bare, p.x, p.y);
+            if (outer < -1.5f && inner > 1.5f) {
+                ++lips;
+                covered += change > 0.03f;
+                if (change <= 0.03f) { const float* b0 = bare.At(p.x, p.y); std::printf("  miss %d %d  %.3f %.3f %.3f ch %.3f out %.1f in %.1f\n", p.x, p.y, b0[0], b0[1], b0[2], change, outer, inner); }
+                lipChroma += Chroma(photo.At(p.x, p.y));
+            } else if (outer > 2.f) {
+                ++beyond;
+                beyondChanged += change > 2.5f / 255.f;
+                worstBeyond = std::max(worstBeyond, change);
+            } else if (inner < -1.f) {
+                // Teeth: bright, weakly coloured in the photo as it was taken.
+                const float* daylight = photo.At(p.x, p.y);
+                if (Luma(daylight) > 0.45f && Chroma(daylight) < 0.06f) {
+                    ++teeth;
+                    teethChange += change;
+                }
+            }
+        }
+        // A grey photo's lips have no colour of their own to tell them from skin.
+        if (lips == 0 || lipChroma / lips < 0.02) continue;
+        ++faces;
+        const double share = double(covered) / lips;
+        std::printf("%s, %s, face at (%.0f, %.0f): %.1f %% of %d lip pixels painted; beyond the outline %d of %d "
+                    "changed (largest %.3f); %d teeth pixels changed by %.4f on average\n",
+                    c.photo, c.light.name, face.X(13), face.Y(13), 100.0 * share, lips, beyondChanged, beyond,
+                    worstBeyond, teeth, teeth > 0 ? teethChange / teeth : 0.0);
+        EXPECT_GT(lips, 40) << "face at " << face.X(13) << ", " << face.Y(13);
+        EXPECT_GT(share, 0.93) << "face at " << face.X(13) << ", " << face.Y(13);
+        EXPECT_EQ(beyondChanged, 0) << "face at " << face.X(13) << ", " << face.Y(13);
+        if (teeth > 0) {
+            EXPECT_LT(teethChange / teeth, 0.01) << "face at " << face.X(13) << ", " << face.Y(13);
+        }
+    }
+    EXPECT_EQ(faces, c.faces);
+}
+
+INSTANTIATE_TEST_SUITE_P(ColouredLight, LipCoverage, ::testing::ValuesIn(kCases));
