@@ -9,8 +9,6 @@
 
 #include "face/face_table_layout.h"
 #include "gpu/gl.h"
-#include "beauty/beauty_renderer.h"
-#include "tests/support/effect_instance.h"
 #include "tests/support/gl_test.h"
 #include "tests/support/tracked_effect.h"
 
@@ -117,31 +115,24 @@ TEST_P(LipCoverage, LipstickCoversTheWholeLipsAndNothingElse) {
     plugin_.SetParam(effect_, kLipstick, 100.f);
     plugin_.SetParam(effect_, kLipColor, 2.f);  // "Red"
     const FloatImage red = Frame(lit);
-    static int dump = 0;
-    SaveImage("/tmp/lips/t_" + std::to_string(dump) + "_red.png", red);
-    SaveImage("/tmp/lips/t_" + std::to_string(dump++) + "_bare.png", bare);
 
     int faces = 0;
-    { const auto m = ReadTextureRGBA(EffectBeauty(effect_).SkinModelTexture(), 4, kFaceSlots);
-      for (int sl = 0; sl < 4; ++sl) std::printf("  model %d: skin %.3f %.3f %.3f lips %.3f %.3f %.3f %.3f\n", sl, m[sl*16+0], m[sl*16+1], m[sl*16+2], m[sl*16+12], m[sl*16+13], m[sl*16+14], m[sl*16+15]); }
     for (int slot = 0; slot < kFaceSlots; ++slot) {
         const TrackedFace face = ReadFace(effect_, slot);
         if (!face.active) continue;
-        int lips = 0, covered = 0, beyond = 0, beyondChanged = 0, teeth = 0;
-        double lipChroma = 0.0;  // in the photo as it was taken
+        std::vector<Pixel> lips;  // between the contours, beyond the paint's soft edges
+        int beyond = 0, beyondChanged = 0, teeth = 0;
         float worstBeyond = 0.f;
-        double teethChange = 0.0;
-        const float eye = face.eyeDistance;
-        for (const Pixel& p : Box(face, kOuterLips, std::size(kOuterLips), 0.3f * eye)) {
+        double teethChange = 0.0, lipChroma = 0.0, lipLuma = 0.0;
+        for (const Pixel& p : Box(face, kOuterLips, std::size(kOuterLips), 0.3f * face.eyeDistance)) {
             if (p.x < 0 || p.y < 0 || p.x >= lit.width || p.y >= lit.height) continue;
             const float outer = ContourDistance(face, kOuterLips, p.x, p.y);
             const float inner = ContourDistance(face, kInnerLips, p.x, p.y);
             const float change = MaxChannelChange(red, bare, p.x, p.y);
             if (outer < -1.5f && inner > 1.5f) {
-                ++lips;
-                covered += change > 0.03f;
-                if (change <= 0.03f) { const float* b0 = bare.At(p.x, p.y); std::printf("  miss %d %d  %.3f %.3f %.3f ch %.3f out %.1f in %.1f\n", p.x, p.y, b0[0], b0[1], b0[2], change, outer, inner); }
+                lips.push_back(p);
                 lipChroma += Chroma(photo.At(p.x, p.y));
+                lipLuma += Luma(photo.At(p.x, p.y));
             } else if (outer > 2.f) {
                 ++beyond;
                 beyondChanged += change > 2.5f / 255.f;
@@ -156,15 +147,25 @@ TEST_P(LipCoverage, LipstickCoversTheWholeLipsAndNothingElse) {
             }
         }
         // A grey photo's lips have no colour of their own to tell them from skin.
-        if (lips == 0 || lipChroma / lips < 0.02) continue;
+        if (lips.empty() || lipChroma / lips.size() < 0.02) continue;
         ++faces;
-        const double share = double(covered) / lips;
-        std::printf("%s, %s, face at (%.0f, %.0f): %.1f %% of %d lip pixels painted; beyond the outline %d of %d "
-                    "changed (largest %.3f); %d teeth pixels changed by %.4f on average\n",
-                    c.photo, c.light.name, face.X(13), face.Y(13), 100.0 * share, lips, beyondChanged, beyond,
-                    worstBeyond, teeth, teeth > 0 ? teethChange / teeth : 0.0);
-        EXPECT_GT(lips, 40) << "face at " << face.X(13) << ", " << face.Y(13);
-        EXPECT_GT(share, 0.93) << "face at " << face.X(13) << ", " << face.Y(13);
+        // The gloss on an open smile's lower lip, the light's own colour, is as
+        // bright and pale as the teeth beside it and stays as it is.
+        const bool open = std::hypot(face.X(13) - face.X(14), face.Y(13) - face.Y(14)) > 0.05f * face.eyeDistance;
+        int painted = 0, gloss = 0;
+        for (const Pixel& p : lips) {
+            if (open && Luma(photo.At(p.x, p.y)) > 1.2 * lipLuma / lips.size()) ++gloss;
+            else painted += MaxChannelChange(red, bare, p.x, p.y) > 0.03f;
+        }
+        const double share = double(painted) / (lips.size() - gloss);
+        std::printf("%s, %s, face at (%.0f, %.0f): %.1f %% of %zu lip pixels painted (%d gloss pixels left out); "
+                    "beyond the outline %d of %d changed (largest %.3f); %d teeth pixels changed by %.4f on "
+                    "average\n",
+                    c.photo, c.light.name, face.X(13), face.Y(13), 100.0 * share, lips.size() - gloss, gloss,
+                    beyondChanged, beyond, worstBeyond, teeth, teeth > 0 ? teethChange / teeth : 0.0);
+        EXPECT_GT(lips.size(), 40u) << "face at " << face.X(13) << ", " << face.Y(13);
+        EXPECT_LT(gloss, int(lips.size()) / 5) << "face at " << face.X(13) << ", " << face.Y(13);
+        EXPECT_GT(share, 0.95) << "face at " << face.X(13) << ", " << face.Y(13);
         EXPECT_EQ(beyondChanged, 0) << "face at " << face.X(13) << ", " << face.Y(13);
         if (teeth > 0) {
             EXPECT_LT(teethChange / teeth, 0.01) << "face at " << face.X(13) << ", " << face.Y(13);
