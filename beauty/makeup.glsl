@@ -100,7 +100,7 @@ vec3 MaskedMakeup(vec3 res, MakeupMasks m, float eyeP)
 // How much colour c may be painted as this face's lips rather than teeth, a
 // hand or the inside of the mouth, 0..1. sm0 is the skin model (mean Cb / Y,
 // Cr / Y, Y), sm3 the lips learnt under the same light (mean Cb / Y, Cr / Y,
-// Y, spread of their normalised chroma); open is 0 for a closed mouth, 1 for
+// Y, spread of their normalised chroma towards the skin); open is 0 for a closed mouth, 1 for
 // an open one. Colours are placed on the line from the skin's normalised
 // chroma (t = 0) to the lips' (t = 1): a coloured light moves skin and lips
 // alike, so lips lit blue, red or green still lie towards the lip end. How far
@@ -120,12 +120,16 @@ float LipLike(vec3 c, vec4 sm0, vec4 sm3, float open)
     float span = max(len, 0.03);
     float t = dot(d, axis) / span;
     float off = length(d - dot(d, axis) * axis);
-    float low = clamp(1.0 - 1.5 * sm3.w / span, -0.5, 0.5);
+    float low = clamp(1.0 - 1.2 * sm3.w / span, -0.5, 0.5);
     float tol = max(max(0.8 * span, 1.5 * sm3.w), 0.06) + 0.3 * span * max(t - 1.0, 0.0);
     float hue = 1.0 - smoothstep(tol, 2.0 * tol, off);
     float toLips = y / max(sm3.z, 0.02);
     float teeth = open * smoothstep(1.1, 1.35, toLips) * (1.0 - smoothstep(-0.1, 0.35, t));
-    return hue * smoothstep(low - 0.3, low, t) * (1.0 - teeth) * smoothstep(0.12, 0.3, toLips);
+    // Lips that stay clearly apart from the skin: what is near the skin's
+    // colour and as bright as the skin is a hand.
+    float hand = smoothstep(-0.2, 0.3, low) * smoothstep(0.85, 0.95, y / max(sm0.z, 0.02))
+                 * (1.0 - smoothstep(low - 0.1, low + 0.25, t));
+    return hue * smoothstep(low - 0.3, low, t) * (1.0 - max(teeth, hand)) * smoothstep(0.12, 0.3, toLips);
 }
 
 // Before this face's colours are known: red chroma over brightness (lips about

@@ -13,8 +13,8 @@ bool SkinModel::Build() {
     const std::string picture = SlotPreludeSource() + PicturePreludeSource();
     return denoise_.Build(ReachCellsVertexSource(),
                           picture + glsl::beauty_reach_test + glsl::beauty_tile_sample + glsl::beauty_tile_denoise) &&
-           statistics_.Build(vertex, picture + glsl::beauty_skin_statistics) &&
-           update_.Build(vertex, SlotPreludeSource() + glsl::beauty_skin_model_update);
+           statistics_.Build(vertex, picture + glsl::beauty_lip_outline + glsl::beauty_lip_axis + glsl::beauty_skin_statistics) &&
+           update_.Build(vertex, SlotPreludeSource() + glsl::beauty_lip_axis + glsl::beauty_skin_model_update);
 }
 
 void SkinModel::Release() {
@@ -73,7 +73,7 @@ void SkinModel::Update(const BeautyFrame& frame, FaceSlotTargets& targets, const
         ScopedTextureBinding raw(3, den.Texture(1));
         ScopedTextureBinding regions(4, targets.raster.Texture(0));
         ScopedTextureBinding mask(5, masks.mask1);
-        ScopedTextureBinding makeup(6, masks.makeup);
+        ScopedTextureBinding landmarks(6, frame.faces.landmarks);
         ScopedTextureBinding skin(7, targets.modelExists ? targets.SkinModelCurrent().Texture(0) : 0);
         glUniform1i(statistics_.UniformLocation("Host"), 0);
         glUniform1i(statistics_.UniformLocation("FaceT"), 1);
@@ -81,7 +81,7 @@ void SkinModel::Update(const BeautyFrame& frame, FaceSlotTargets& targets, const
         glUniform1i(statistics_.UniformLocation("RawT"), 3);
         glUniform1i(statistics_.UniformLocation("Ras0"), 4);
         glUniform1i(statistics_.UniformLocation("Mask1"), 5);
-        glUniform1i(statistics_.UniformLocation("MakeupT"), 6);
+        glUniform1i(statistics_.UniformLocation("LmT"), 6);
         glUniform1i(statistics_.UniformLocation("SkinT"), 7);
         glUniform2f(statistics_.UniformLocation("MaxUV"), frame.maxUV[0], frame.maxUV[1]);
         glUniform2f(statistics_.UniformLocation("ImgSize"), frame.imgSize[0], frame.imgSize[1]);

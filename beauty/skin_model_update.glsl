@@ -57,11 +57,13 @@ vec4 NoiseEstimate(int b, vec4 history)
 }
 
 // The lips of slot b: their mean normalised chroma, mean luma and spread
-// (the standard deviation of their normalised chroma: how far apart the
-// colours of one person's lips lie), learnt like the skin colour: from a
-// trusted mesh only, blended into the previous value. A luma of zero means no
-// lip colour is known.
-vec4 LipModel(int b, vec4 previous, float trust)
+// (the standard deviation of their normalised chroma along the direction in
+// which they differ from the skin: how far towards the skin this person's
+// lips reach), learnt like the skin colour: from a trusted mesh only,
+// blended into the previous value. current0 and current3 are the current
+// model's texels 0 and 3 (zero when none exists), which the statistics
+// measured against. A luma of zero means no lip colour is known.
+vec4 LipModel(int b, vec4 current0, vec4 current3, vec4 previous, float trust)
 {
     vec4 s3 = vec4(0.0);
     float sy = 0.0;
@@ -75,7 +77,10 @@ vec4 LipModel(int b, vec4 previous, float trust)
     bool known = previous.z > 0.0;
     if (s3.x < 8.0 || trust <= 0.0 || (!known && trust < 0.5)) return previous;
     vec2 mu = s3.yz / s3.x;
-    vec4 lip = vec4(mu, sy / s3.x, sqrt(max(s3.w / s3.x - dot(mu, mu), 0.0)));
+    vec2 origin;
+    vec2 axis = LipAxis(current0, current3, origin);
+    float along = dot(mu - origin, axis);
+    vec4 lip = vec4(mu, sy / s3.x, sqrt(max(s3.w / s3.x - along * along, 0.0)));
     return known ? mix(previous, lip, Rate * trust) : lip;
 }
 
@@ -117,7 +122,7 @@ void main()
     }
 
     if (column == 3) {
-        model = LipModel(b, prevOk ? p3 : vec4(0.0), trust);
+        model = LipModel(b, PrevOk != 0 ? p0 : vec4(0.0), PrevOk != 0 ? p3 : vec4(0.0), prevOk ? p3 : vec4(0.0), trust);
         return;
     }
 
