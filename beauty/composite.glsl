@@ -232,7 +232,8 @@ void main()
     float eyeP = EyeBright * eye + EyeMakeupWeight(mm) > 0.0 ? EyeHere(q, axE, upE) : 0.0;
 
     res = MaskedMakeup(res, mm, eyeP);
-    if (mm.mk.r > 0.0) res = Lipstick(res, mm, LipOutline(b, q), vOpen, od, sm0, vSkin[3]);
+    // The lip contours are measured only where lipstick can land.
+    if (MkLip > 0.0 && mm.mk.r > 0.0) res = Lipstick(res, mm, LipOutline(b, q), vOpen, od, sm0, vSkin[3]);
 
     if (EyeBright > 0.0 && eye * eyeP > 0.0) {
         float e = EyeBright * eye * eyeP;

@@ -100,8 +100,8 @@ vec3 MaskedMakeup(vec3 res, MakeupMasks m, float eyeP)
 // How much colour c may be painted as this face's lips rather than teeth, a
 // hand or the inside of the mouth, 0..1. sm0 is the skin model (mean Cb / Y,
 // Cr / Y, Y), sm3 the lips learnt under the same light (mean Cb / Y, Cr / Y,
-// Y, spread of their normalised chroma towards the skin); open is 0 for a closed mouth, 1 for
-// an open one. Colours are placed on the line from the skin's normalised
+// Y, spread of their normalised chroma towards the skin); open is 0 for a
+// closed mouth, 1 for an open one. Colours are placed on the line from the skin's normalised
 // chroma (t = 0) to the lips' (t = 1): a coloured light moves skin and lips
 // alike, so lips lit blue, red or green still lie towards the lip end. How far
 // towards the skin lips may reach is this face's own: lips of one even colour
@@ -148,7 +148,6 @@ float LipLikeUntaught(vec3 q, float sat)
 // mouth and a hand in front of it stay uncoloured.
 vec3 Lipstick(vec3 res, MakeupMasks m, vec2 lip, float open, vec3 seen, vec4 sm0, vec4 sm3)
 {
-    if (m.mk.r <= 0.0) return res;
     float cover = 1.0 - smoothstep(-1.0, 1.0, lip.x);
     // A closed mouth's opening is only a line; there the lips are coloured right across.
     float mouth = 1.0 - smoothstep(-1.0, 1.0, lip.y);

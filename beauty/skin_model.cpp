@@ -11,9 +11,10 @@
 bool SkinModel::Build() {
     const std::string& vertex = ScreenQuadVertexSource();
     const std::string picture = SlotPreludeSource() + PicturePreludeSource();
+    const std::string lips = std::string(glsl::beauty_lip_outline) + glsl::beauty_lip_axis;
     return denoise_.Build(ReachCellsVertexSource(),
                           picture + glsl::beauty_reach_test + glsl::beauty_tile_sample + glsl::beauty_tile_denoise) &&
-           statistics_.Build(vertex, picture + glsl::beauty_lip_outline + glsl::beauty_lip_axis + glsl::beauty_skin_statistics) &&
+           statistics_.Build(vertex, picture + lips + glsl::beauty_skin_statistics) &&
            update_.Build(vertex, SlotPreludeSource() + glsl::beauty_lip_axis + glsl::beauty_skin_model_update);
 }
 

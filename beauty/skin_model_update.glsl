@@ -122,7 +122,9 @@ void main()
     }
 
     if (column == 3) {
-        model = LipModel(b, PrevOk != 0 ? p0 : vec4(0.0), PrevOk != 0 ? p3 : vec4(0.0), prevOk ? p3 : vec4(0.0), trust);
+        vec4 current0 = PrevOk != 0 ? p0 : vec4(0.0);
+        vec4 current3 = PrevOk != 0 ? p3 : vec4(0.0);
+        model = LipModel(b, current0, current3, prevOk ? p3 : vec4(0.0), trust);
         return;
     }
 

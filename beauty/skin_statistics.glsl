@@ -11,7 +11,8 @@ uniform float Res;
 const int kCell = SLOT_TILE_RES / SLOT_STATISTICS_RES;   // tile texels per statistics texel
 
 layout(location = 0) out vec4 sum0;   // sum of w * (1, Cb/Y, Cr/Y, Y)
-layout(location = 1) out vec4 sum1;   // sum of w * ((Cb/Y)^2, (Cr/Y)^2, Cb/Y * Cr/Y, 0) + (0, 0, 0, lip wl * Y)
+// sum of w * ((Cb/Y)^2, (Cr/Y)^2, Cb/Y * Cr/Y, 0), and in w the lips' wl * Y
+layout(location = 1) out vec4 sum1;
 layout(location = 2) out vec4 sum2;   // (history difference, |luma residual|, |chroma residual|, count)
 layout(location = 3) out vec4 sum3;   // lips: sum of wl * (1, Cb/Y, Cr/Y, a^2), a along LipAxis
 

@@ -84,9 +84,14 @@ constexpr Light kGreen{"green", {0.62f, 1.f, 0.6f}, {0.62f, 1.f, 0.6f}};
 constexpr Light kBlueAndWarm{"blue left, warm right", {0.5f, 0.72f, 1.15f}, {1.f, 0.78f, 0.5f}};
 
 const LitCase kCases[] = {
-    {"astronaut.png", kDaylight, 1},           {"astronaut.png", kWarmAndBlue, 1}, {"astronaut.png", kBlue, 1},
-    {"astronaut.png", kRed, 1},                {"astronaut.png", kGreen, 1},       {"grace_hopper.png", kWarmAndBlue, 1},
-    {"group_four_1280x720.png", kWarmAndBlue, 3}, {"group_four_1280x720.png", kBlueAndWarm, 3},
+    {"astronaut.png", kDaylight, 1},
+    {"astronaut.png", kWarmAndBlue, 1},
+    {"astronaut.png", kBlue, 1},
+    {"astronaut.png", kRed, 1},
+    {"astronaut.png", kGreen, 1},
+    {"grace_hopper.png", kWarmAndBlue, 1},
+    {"group_four_1280x720.png", kWarmAndBlue, 3},
+    {"group_four_1280x720.png", kBlueAndWarm, 3},
 };
 
 }  // namespace
@@ -103,16 +108,26 @@ protected:
         plugin_.SetParam(effect_, kAllSkin, 0.f);
         frames_ = 0;
     }
+    // The case's photo as taken (photo_) and lit (lit_), run bare on a fresh
+    // instance until the face and its colours are learnt; the last frame.
+    FloatImage Settle(const LitCase& c) {
+        if (!LoadImage(TestDataPath(c.photo), photo_)) {
+            ADD_FAILURE() << "no " << c.photo;
+            return {};
+        }
+        lit_ = Lit(photo_, c.light);
+        Restart(lit_);
+        ZeroControls();
+        return Frames(lit_, 8);
+    }
+    FloatImage lit_;
 };
 
 TEST_P(LipCoverage, LipstickCoversTheWholeLipsAndNothingElse) {
     const LitCase& c = GetParam();
-    FloatImage photo;
-    ASSERT_TRUE(LoadImage(TestDataPath(c.photo), photo));
-    const FloatImage lit = Lit(photo, c.light);
-    Restart(lit);
-    ZeroControls();
-    const FloatImage bare = Frames(lit, 8);
+    const FloatImage bare = Settle(c);
+    const FloatImage& photo = photo_;
+    const FloatImage& lit = lit_;
     plugin_.SetParam(effect_, kLipstick, 100.f);
     plugin_.SetParam(effect_, kLipColor, 2.f);  // "Red"
     const FloatImage red = Frame(lit);
@@ -184,12 +199,9 @@ class HandOverLips : public LipCoverage {};
 
 TEST_P(HandOverLips, LipstickKeepsOffASkinColouredHand) {
     const LitCase& c = GetParam();
-    FloatImage photo;
-    ASSERT_TRUE(LoadImage(TestDataPath(c.photo), photo));
-    const FloatImage lit = Lit(photo, c.light);
-    Restart(lit);
-    ZeroControls();
-    Frames(lit, 8);
+    Settle(c);
+    const FloatImage& photo = photo_;
+    const FloatImage& lit = lit_;
     const TrackedFace face = Face();
     // The hand: from just left of the mouth's middle to well beyond its right
     // corner, the cheek's colour with a little noise, as skin has.
