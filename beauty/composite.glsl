@@ -26,10 +26,10 @@ uniform int ShowMesh;
 flat in int vB;
 flat in float vOpen;
 // The face slot's own table texels, read once a primitive by the vertex stage:
-// its tile, (motion, fade, trust, eye distance) and skin model texels 0..2.
+// its tile, (motion, fade, trust, eye distance) and skin model texels 0..3.
 flat in vec4 vTile;
 flat in vec4 vFace;
-flat in vec4 vSkin[3];
+flat in vec4 vSkin[4];
 
 out vec4 o;
 
@@ -232,7 +232,8 @@ void main()
     float eyeP = EyeBright * eye + EyeMakeupWeight(mm) > 0.0 ? EyeHere(q, axE, upE) : 0.0;
 
     res = MaskedMakeup(res, mm, eyeP);
-    res = Lipstick(res, mm, r.a, vOpen, sm0);
+    // The lip contours are measured only where lipstick can land.
+    if (MkLip > 0.0 && mm.mk.r > 0.0) res = Lipstick(res, mm, LipOutline(b, q), vOpen, od, sm0, vSkin[3]);
 
     if (EyeBright > 0.0 && eye * eyeP > 0.0) {
         float e = EyeBright * eye * eyeP;

@@ -18,7 +18,7 @@ flat out int vB;
 flat out float vOpen;
 flat out vec4 vTile;
 flat out vec4 vFace;
-flat out vec4 vSkin[3];
+flat out vec4 vSkin[4];
 
 // Whether the composite may keep a pixel of slot b in destination cell `cell`.
 bool CellKept(int b, ivec2 cell)
@@ -51,7 +51,7 @@ void main()
     vTile = Tile(b);
     vec4 motion = texelFetch(FaceT, ivec2(FACE_MOTION, b), 0);
     vFace = vec4(motion.x, motion.y, Geo(b), texelFetch(FaceT, ivec2(FACE_EYES, b), 0).z);
-    for (int k = 0; k < 3; ++k) vSkin[k] = texelFetch(SkinT, ivec2(k, b), 0);
+    for (int k = 0; k < 4; ++k) vSkin[k] = texelFetch(SkinT, ivec2(k, b), 0);
     gl_PointSize = float(CellSide);
     if (!Active(b) || TwinOther() || (Points == 1 && !CellKept(b, cell))) {
         gl_Position = vec4(-9.0, -9.0, 0.0, 1.0);

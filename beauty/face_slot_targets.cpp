@@ -28,7 +28,7 @@ bool FaceSlotTargets::Allocate() {
     ok = ok && raster.Create(kTileRes, kTileRes * b, GL_RGBA16F, true, 2, depth);
     ok = ok && warp.Create(kTileRes, kTileRes * b, GL_RGBA16F, true, 1, depth);
     for (RenderTarget& t : denoise) ok = ok && t.Create(kTileRes, kTileRes * b, GL_RGBA16F, true, 2);
-    ok = ok && statistics.Create(kStatisticsRes, kStatisticsRes * b, GL_RGBA32F, false, 3);
+    ok = ok && statistics.Create(kStatisticsRes, kStatisticsRes * b, GL_RGBA32F, false, 4);
     for (RenderTarget& t : skinModel) ok = ok && t.Create(kSkinModelTexels, b, GL_RGBA32F, false, 1);
     for (RenderTarget& t : filterWork) ok = ok && t.Create(kFilterRes, kFilterRes * b, GL_RGBA32F, false, 2);
     for (RenderTarget& t : coefficients) ok = ok && t.Create(kFilterRes, kFilterRes * b, GL_RGBA16F, true, 2);

@@ -15,7 +15,8 @@ constexpr int32_t kTileRes = 512;       // region raster, warp, denoise
 constexpr int32_t kStatisticsRes = 16;  // skin statistics
 constexpr int32_t kFilterRes = 128;     // guided filter
 constexpr int32_t kReferenceRes = 64;   // pouch and fold reference
-constexpr int32_t kSkinModelTexels = 3;
+// SkinT: skin mean, skin covariance, camera noise, lip colour.
+constexpr int32_t kSkinModelTexels = 4;
 // Cells of kReachCell x kReachCell tile texels that mark where a face pixel
 // can be reached from (beauty/face_reach.h).
 constexpr int32_t kReachCell = 16;
@@ -26,7 +27,7 @@ struct FaceSlotTargets {
     RenderTarget raster;            // "Ras0", "Ras1" + depth
     RenderTarget warp;              // "WarpT" + depth
     RenderTarget denoise[2];        // "DenT", "RawT"
-    RenderTarget statistics;        // "Sum0", "Sum1", "Sum2"
+    RenderTarget statistics;        // "Sum0", "Sum1", "Sum2", "Sum3"
     RenderTarget skinModel[2];      // SkinT
     RenderTarget filterWork[2];     // A, B
     RenderTarget coefficients[2];   // "CoefA", "CoefB"

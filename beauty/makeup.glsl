@@ -97,17 +97,62 @@ vec3 MaskedMakeup(vec3 res, MakeupMasks m, float eyeP)
     return res;
 }
 
-// Lipstick, on lip pixels only. region is the raster's region channel (its
-// soft step from 1 to 2 marks the inner-mouth fan), open the mouth opening in
-// eye distances, sm0 the skin model. Teeth, tongue, the dark inside of the
-// mouth and grey, white or black things in front of the mouth stay uncoloured.
-vec3 Lipstick(vec3 res, MakeupMasks m, float region, float open, vec4 sm0)
+// How much colour c may be painted as this face's lips rather than teeth, a
+// hand or the inside of the mouth, 0..1. sm0 is the skin model (mean Cb / Y,
+// Cr / Y, Y), sm3 the lips learnt under the same light (mean Cb / Y, Cr / Y,
+// Y, spread of their normalised chroma towards the skin); open is 0 for a
+// closed mouth, 1 for an open one. Colours are placed on the line from the skin's normalised
+// chroma (t = 0) to the lips' (t = 1): a coloured light moves skin and lips
+// alike, so lips lit blue, red or green still lie towards the lip end. How far
+// towards the skin lips may reach is this face's own: lips of one even colour
+// clearly redder than the skin leave a skin-coloured hand out, while pale lips
+// that reach the skin's colour are painted whole. Left out are also colours
+// of another hue (off the line), the teeth of an open mouth (brighter than the
+// lips and no redder than the skin) and the dark inside of the mouth.
+float LipLike(vec3 c, vec4 sm0, vec4 sm3, float open)
 {
-    // A closed mouth's fan is only a sliver along the lip line; there the lips
-    // are coloured right across.
-    float fan = smoothstep(1.3, 1.9, region);
-    float mouthL = fan * smoothstep(0.035, 0.09, open);
-    float wLip = MkLip * m.mk.r * (1.0 - mouthL) * mix(1.0, 0.2 + 0.8 * smoothstep(0.0, 0.8, m.mk.a), MkLipGrad);
+    float y = dot(c, kY);
+    vec2 d = vec2(dot(c, kCb), dot(c, kCr)) / max(y, 0.06) - sm0.xy;
+    vec2 axis = sm3.xy - sm0.xy;
+    float len = length(axis);
+    // Lips hardly apart from the skin still need a scale for "how far".
+    axis = len > 1e-4 ? axis / len : vec2(0.0, 1.0);
+    float span = max(len, 0.03);
+    float t = dot(d, axis) / span;
+    float off = length(d - dot(d, axis) * axis);
+    float low = clamp(1.0 - 1.2 * sm3.w / span, -0.5, 0.5);
+    float tol = max(max(0.8 * span, 1.5 * sm3.w), 0.06) + 0.3 * span * max(t - 1.0, 0.0);
+    float hue = 1.0 - smoothstep(tol, 2.0 * tol, off);
+    float toLips = y / max(sm3.z, 0.02);
+    float teeth = open * smoothstep(1.1, 1.35, toLips) * (1.0 - smoothstep(-0.1, 0.35, t));
+    // Lips that stay clearly apart from the skin: what is near the skin's
+    // colour and as bright as the skin is a hand.
+    float hand = smoothstep(-0.2, 0.3, low) * smoothstep(0.85, 0.95, y / max(sm0.z, 0.02))
+                 * (1.0 - smoothstep(low - 0.1, low + 0.25, t));
+    return hue * smoothstep(low - 0.3, low, t) * (1.0 - max(teeth, hand)) * smoothstep(0.12, 0.3, toLips);
+}
+
+// Before this face's colours are known: red chroma over brightness (lips about
+// 0.24, skin 0.17, teeth 0.04), nothing on grey, white or black.
+float LipLikeUntaught(vec3 q, float sat)
+{
+    float rc = q.z / max(q.x, 0.05);
+    return smoothstep(0.07, 0.13, rc) * smoothstep(0.025, 0.075, sat);
+}
+
+// Lipstick, on lip pixels only. lip holds the picture point's signed distances
+// to the tracked outer and inner lip contours (LipOutline), open the mouth
+// opening in eye distances, seen the pixel's own colour (camera noise
+// removed), sm0 the skin model and sm3 the learnt lip colour. The paint ends
+// within a pixel of the outer contour; teeth, tongue, the dark inside of the
+// mouth and a hand in front of it stay uncoloured.
+vec3 Lipstick(vec3 res, MakeupMasks m, vec2 lip, float open, vec3 seen, vec4 sm0, vec4 sm3)
+{
+    float cover = 1.0 - smoothstep(-1.0, 1.0, lip.x);
+    // A closed mouth's opening is only a line; there the lips are coloured right across.
+    float mouth = 1.0 - smoothstep(-1.0, 1.0, lip.y);
+    float mouthL = mouth * smoothstep(0.035, 0.09, open);
+    float wLip = MkLip * cover * (1.0 - mouthL) * mix(1.0, 0.2 + 0.8 * smoothstep(0.0, 0.8, m.mk.a), MkLipGrad);
     if (wLip <= 0.0) return res;
     vec3 q = ToYCC(res);
     float sat = length(q.yz) / max(q.x, 0.05);
@@ -120,10 +165,9 @@ vec3 Lipstick(vec3 res, MakeupMasks m, float region, float open, vec4 sm0)
         float yt = dot(tg, kY);
         tg = mix(tg, vec3(yt), clamp((mx - 1.0) / max(mx - yt, 0.001), 0.0, 1.0));
     }
-    // Red chroma over brightness: lips about 0.24, skin 0.17, teeth 0.04.
-    float rc = q.z / max(q.x, 0.05);
-    float lipPix = smoothstep(0.07, 0.13, rc) * mix(1.0, smoothstep(0.3, 0.55, q.x / ref), fan);
-    // Redder than this person's skin: under warm light skin passes the first test too.
-    if (SkinModelKnown(sm0)) lipPix *= smoothstep(sm0.y + 0.008, sm0.y + 0.04, rc);
-    return mix(res, clamp(tg, 0.0, 1.0), wLip * smoothstep(0.025, 0.075, sat) * lipPix);
+    bool taught = SkinModelKnown(sm0) && sm3.z > 0.0;
+    float lipPix = taught ? LipLike(seen, sm0, sm3, smoothstep(0.02, 0.05, open)) : LipLikeUntaught(q, sat);
+    // Inside the opening the dark inside of the mouth is left out too.
+    lipPix *= mix(1.0, smoothstep(0.3, 0.55, q.x / ref), mouth);
+    return mix(res, clamp(tg, 0.0, 1.0), wLip * lipPix);
 }

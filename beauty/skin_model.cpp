@@ -11,10 +11,11 @@
 bool SkinModel::Build() {
     const std::string& vertex = ScreenQuadVertexSource();
     const std::string picture = SlotPreludeSource() + PicturePreludeSource();
+    const std::string lips = std::string(glsl::beauty_lip_outline) + glsl::beauty_lip_axis;
     return denoise_.Build(ReachCellsVertexSource(),
                           picture + glsl::beauty_reach_test + glsl::beauty_tile_sample + glsl::beauty_tile_denoise) &&
-           statistics_.Build(vertex, picture + glsl::beauty_skin_statistics) &&
-           update_.Build(vertex, SlotPreludeSource() + glsl::beauty_skin_model_update);
+           statistics_.Build(vertex, picture + lips + glsl::beauty_skin_statistics) &&
+           update_.Build(vertex, SlotPreludeSource() + glsl::beauty_lip_axis + glsl::beauty_skin_model_update);
 }
 
 void SkinModel::Release() {
@@ -73,12 +74,16 @@ void SkinModel::Update(const BeautyFrame& frame, FaceSlotTargets& targets, const
         ScopedTextureBinding raw(3, den.Texture(1));
         ScopedTextureBinding regions(4, targets.raster.Texture(0));
         ScopedTextureBinding mask(5, masks.mask1);
+        ScopedTextureBinding landmarks(6, frame.faces.landmarks);
+        ScopedTextureBinding skin(7, targets.modelExists ? targets.SkinModelCurrent().Texture(0) : 0);
         glUniform1i(statistics_.UniformLocation("Host"), 0);
         glUniform1i(statistics_.UniformLocation("FaceT"), 1);
         glUniform1i(statistics_.UniformLocation("Den"), 2);
         glUniform1i(statistics_.UniformLocation("RawT"), 3);
         glUniform1i(statistics_.UniformLocation("Ras0"), 4);
         glUniform1i(statistics_.UniformLocation("Mask1"), 5);
+        glUniform1i(statistics_.UniformLocation("LmT"), 6);
+        glUniform1i(statistics_.UniformLocation("SkinT"), 7);
         glUniform2f(statistics_.UniformLocation("MaxUV"), frame.maxUV[0], frame.maxUV[1]);
         glUniform2f(statistics_.UniformLocation("ImgSize"), frame.imgSize[0], frame.imgSize[1]);
         glUniform1i(statistics_.UniformLocation("B"), targets.slots);
@@ -99,11 +104,13 @@ void SkinModel::Update(const BeautyFrame& frame, FaceSlotTargets& targets, const
         ScopedTextureBinding sum1(2, targets.statistics.Texture(1));
         ScopedTextureBinding sum2(3, targets.statistics.Texture(2));
         ScopedTextureBinding previous(4, targets.SkinModelCurrent().Texture(0));
+        ScopedTextureBinding sum3(5, targets.statistics.Texture(3));
         glUniform1i(update_.UniformLocation("FaceT"), 0);
         glUniform1i(update_.UniformLocation("Sum0"), 1);
         glUniform1i(update_.UniformLocation("Sum1"), 2);
         glUniform1i(update_.UniformLocation("Sum2"), 3);
         glUniform1i(update_.UniformLocation("Prev"), 4);
+        glUniform1i(update_.UniformLocation("Sum3"), 5);
         glUniform1i(update_.UniformLocation("B"), targets.slots);
         glUniform1i(update_.UniformLocation("PrevOk"), targets.modelExists ? 1 : 0);
         glUniform1f(update_.UniformLocation("Rate"), rate);

@@ -1,9 +1,11 @@
 // Skin model update: per face slot, this person's skin colour (mean and
 // covariance of normalised chroma, mean luma) and the camera noise, blended
-// with the previous model. One texel per column: 0 mean, 1 covariance, 2 noise.
+// with the previous model, and the colour of this person's lips under the
+// same light. One texel per column: 0 mean, 1 covariance, 2 noise, 3 lips.
 uniform sampler2D Sum0;
 uniform sampler2D Sum1;
 uniform sampler2D Sum2;
+uniform sampler2D Sum3;
 uniform sampler2D Prev;
 uniform int PrevOk;
 uniform float Rate;
@@ -54,6 +56,34 @@ vec4 NoiseEstimate(int b, vec4 history)
     return estimate;
 }
 
+// The lips of slot b: their mean normalised chroma, mean luma and spread
+// (the standard deviation of their normalised chroma along the direction in
+// which they differ from the skin: how far towards the skin this person's
+// lips reach), learnt like the skin colour: from a trusted mesh only,
+// blended into the previous value. current0 and current3 are the current
+// model's texels 0 and 3 (zero when none exists), which the statistics
+// measured against. A luma of zero means no lip colour is known.
+vec4 LipModel(int b, vec4 current0, vec4 current3, vec4 previous, float trust)
+{
+    vec4 s3 = vec4(0.0);
+    float sy = 0.0;
+    for (int j = 0; j < SLOT_STATISTICS_RES; ++j) {
+        for (int i = 0; i < SLOT_STATISTICS_RES; ++i) {
+            ivec2 at = ivec2(i, SLOT_STATISTICS_RES * b + j);
+            s3 += texelFetch(Sum3, at, 0);
+            sy += texelFetch(Sum1, at, 0).w;
+        }
+    }
+    bool known = previous.z > 0.0;
+    if (s3.x < 8.0 || trust <= 0.0 || (!known && trust < 0.5)) return previous;
+    vec2 mu = s3.yz / s3.x;
+    vec2 origin;
+    vec2 axis = LipAxis(current0, current3, origin);
+    float along = dot(mu - origin, axis);
+    vec4 lip = vec4(mu, sy / s3.x, sqrt(max(s3.w / s3.x - along * along, 0.0)));
+    return known ? mix(previous, lip, Rate * trust) : lip;
+}
+
 void main()
 {
     ivec2 q = ivec2(gl_FragCoord.xy);
@@ -65,11 +95,12 @@ void main()
     vec4 p0 = texelFetch(Prev, ivec2(0, b), 0);
     vec4 p1 = texelFetch(Prev, ivec2(1, b), 0);
     vec4 p2 = texelFetch(Prev, ivec2(2, b), 0);
+    vec4 p3 = texelFetch(Prev, ivec2(3, b), 0);
     bool isNew = texelFetch(FaceT, ivec2(FACE_STATE, b), 0).w >= 0.5;
     bool prevOk = PrevOk != 0 && p0.w > 0.5 && !isNew;
     bool repeat = texelFetch(FaceT, ivec2(FACE_CHECKS, b), 0).x > 0.5;
     if (prevOk && repeat) {
-        model = column == 0 ? p0 : (column == 1 ? p1 : p2);
+        model = column == 0 ? p0 : (column == 1 ? p1 : (column == 2 ? p2 : p3));
         return;
     }
     // Only a mesh that sits on the face teaches the model: on a profile or a
@@ -87,6 +118,13 @@ void main()
             // across a new face until a new measurement arrives.
             model = p2.w > 0.5 ? p2 : vec4(0.0);
         }
+        return;
+    }
+
+    if (column == 3) {
+        vec4 current0 = PrevOk != 0 ? p0 : vec4(0.0);
+        vec4 current3 = PrevOk != 0 ? p3 : vec4(0.0);
+        model = LipModel(b, current0, current3, prevOk ? p3 : vec4(0.0), trust);
         return;
     }
 
