@@ -489,23 +489,48 @@ TEST(ObsFilter, PropertyChangeShowsOnTheNextFrame) {
     EXPECT_GT(MeanDifference(whitened, meshed), 10 * steady) << "the face mesh did not show on the next frame";
 }
 
+// The GL objects alive on OBS's context between its own draws. On an HDR
+// canvas OBS's video thread holds a texture and framebuffer of its own on some
+// ticks and not on others, so the fewest over a few ticks is taken: what a
+// filter left behind stays on every tick.
+GLObjectCount SettledGLObjects() {
+    GLObjectCount fewest;
+    int fewestTotal = -1;
+    for (int tick = 0; tick < 6; ++tick) {
+        obs_enter_graphics();
+        const GLObjectCount count = CountGLObjects();
+        obs_leave_graphics();
+        const int total = count.programs + count.shaders + count.textures + count.buffers + count.framebuffers +
+                          count.renderbuffers + count.vertexArrays + count.queries;
+        if (fewestTotal < 0 || total < fewestTotal) {
+            fewest = count;
+            fewestTotal = total;
+        }
+        WaitForVideoTick();
+    }
+    return fewest;
+}
+
 // On an SDR source and on an HDR one: the filter's 8-bit and 16-bit float ways.
 TEST(ObsFilter, RemovedFilterReleasesEverything) {
     for (const bool hdr : {false, true}) {
         SCOPED_TRACE(hdr ? "HDR source" : "SDR source");
         FilteredSource face(hdr ? CreateLinearTestSource(kFacePhoto, 256, 256) : CreateImageSource(kFacePhoto));
-        face.Frame();  // OBS makes its own objects for drawing the source once
-        obs_enter_graphics();
-        const GLObjectCount before = CountGLObjects();
-        obs_leave_graphics();
+        // OBS makes its own objects for drawing the source, and for drawing it
+        // through a filter in its colour space, once; on an HDR source the
+        // latter sometimes only on the first filter's frames.
+        face.Frame();
+        face.AddFilter();
+        face.Frame();
+        face.RemoveFilter();
+        face.Frame();
+        const GLObjectCount before = SettledGLObjects();
 
         for (int round = 0; round < 2; ++round) {
             face.AddFilter();
             for (int i = 0; i < 3; ++i) face.Frame();
             face.RemoveFilter();
-            obs_enter_graphics();
-            const GLObjectCount after = CountGLObjects();
-            obs_leave_graphics();
+            const GLObjectCount after = SettledGLObjects();
             EXPECT_EQ(after, before) << "GL objects after removing filter " << round + 1;
         }
         if (!hdr) {
