@@ -35,6 +35,8 @@ struct FaceFrame {
     uint32_t dup = 0;           // current "Hist" texel, bound as "Dup" (x = picture repeats)
     bool hold = false;          // "Hold": the mesh network did not run this frame
     bool holdMove = false;      // "HoldMove": held faces move on with their predicted pose
+    bool stillGate = false;     // "StillGate": the faces were still; the gate measured only changed looks
+    uint32_t gate = 0;          // "Gate": the measure gate's texel (x 1: the mesh ran)
     float fps = 60.f;           // "Fps"
     float smoothing = 0.25f;    // "Smoothing"
     float deadBand = 1.f;       // "DeadBand": 0 when VLV_NODB is set
