@@ -9,9 +9,9 @@ uniform sampler2D LmPrev;
 uniform int Rows;
 uniform int ChangeOnly;  // 1: pass exactly when the picture changed (for the counters)
 
-// Largest change of a pattern value that camera noise explains (a mean of
-// 16 samples).
-const float kLookChange = 8.0 / 255.0;
+// Largest change of a pattern value that camera noise explains: a mean of 16
+// samples, whose grain of a few levels averages out to about one.
+const float kLookChange = 4.0 / 255.0;
 
 vec2 LandmarkPrev(int i, int b)
 {
