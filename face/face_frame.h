@@ -9,7 +9,8 @@
 //   class LandmarkTracking { bool Setup(); void Release();
 //                            void Landmarks(const FaceFrame&); void FaceState(const FaceFrame&); };
 // The tracker calls, per frame on which the face passes run: Fit (only when the
-// mesh network ran), Filter, Landmarks, FaceState, each over frame.rows rows.
+// mesh network was issued; it runs under the measure gate with the mesh),
+// Filter, Landmarks, FaceState, each over frame.rows rows.
 // Their fragment shaders start with FaceFragmentSource's picture prelude;
 // passes that read the mesh add glsl::face_mesh_decode ("MeshLm" unit 1,
 // "MeshFlag" unit 2, "Track" unit 3); the vertex shader is FaceVertexSource().

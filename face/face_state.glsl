@@ -165,7 +165,7 @@ void main()
 	if ((repeat || Held()) && !isNew && onBefore) {
 		for (int k = 0; k < 14; ++k) col[k] = prev[k];
 		col[1].z += 1.0;
-		col[5] = vec4(repeat ? (prev[5].x > 1.5 ? kSettledState : 1.0) : 0.0, prev[5].y, 1.0, prev[5].w);
+		col[5] = vec4(repeat ? (Settled(prev[5].x) ? kSettledState : 1.0) : 0.0, prev[5].y, 1.0, prev[5].w);
 		if (!repeat && HeldMoving() && poseOk) {
 			col[2] = vec4(tile, 2.5 * faceHeight, angle);
 			col[3] = vec4(eyes, s * CanonEye, angle);

@@ -166,9 +166,14 @@ void FaceTracker::Run(uint32_t host, const float maxUV[2], int32_t width, int32_
         rows_ = std::clamp(lastActiveSlot_ + 1, 1, M);
         gated = true;
         const bool alternate = settings.gpuShared && (settings.instanceSlot + frameCounter_) % 2 != 0;
+        // On a picture that repeats, the gate leaves the mesh out anyway, and
+        // a face still settling there is measured on every frame, alike in
+        // every instance.
+        const RepeatPrediction& prediction = change_.Prediction();
+        const bool repeating = prediction.HistoryCount() > 0 && (prediction.History() & 1) != 0;
         if (allStill_) {
             stillGate = !heldLast_;
-        } else if (allSteady_ && !heldLast_ && alternate) {
+        } else if (allSteady_ && !heldLast_ && alternate && !repeating) {
             hold = holdMove = true;
             counters_.steadySkips += 1;
         }

@@ -6,8 +6,9 @@
 // measured again on every frame, each run cropped from the last one's
 // landmarks, until its smoothed landmarks have caught up with the measured
 // ones (settled); from then on it holds. Face table column 5, x, carries the
-// state: 0 a changed picture, 1 held on a repeat, 0.5 measured on a still
-// picture and still moving, 2 settled on it.
+// state: 0 a changed picture, 1 held on a repeat, 1.25 measured on a still
+// picture and still moving, 2 settled on it (the beauty passes read every
+// value above 0.5 as a repeated picture, which each of these is).
 //
 // Held frames: the driver held the mesh ("Hold"), or left it to the measure
 // gate on a frame whose faces were still ("StillGate") and the gate found
@@ -21,7 +22,12 @@ uniform int StillGate;
 
 const float kStillRunBits = 256.0;     // 2^kStillRun: the last 8 pictures repeated
 const float kSettledState = 2.0;
-const float kRefiningState = 0.5;
+const float kRefiningState = 1.25;
+
+bool Settled(float state)
+{
+	return state > 1.75;
+}
 
 bool PictureRepeated(vec4 hist)
 {
@@ -35,7 +41,7 @@ bool StillRun(vec4 hist)
 
 bool Refining(vec4 hist, sampler2D facePrev, int b)
 {
-	return StillRun(hist) && texelFetch(facePrev, ivec2(FACE_CHECKS, b), 0).x < 1.5;
+	return StillRun(hist) && !Settled(texelFetch(facePrev, ivec2(FACE_CHECKS, b), 0).x);
 }
 
 // True when slot b keeps its state on this frame's picture.
