@@ -23,8 +23,9 @@ namespace {
 constexpr int kFrames = 90;       // three seconds at 30 fps
 constexpr int kNoiseAverage = 20;  // noisy frames whose landmarks are averaged
 // Tolerance between the still landmarks and those reached under noise, in eye
-// distances (mean over the 468 landmarks).
-constexpr float kStillTolerance = 0.005f;
+// distances (mean over the 468 landmarks); the noisy ones themselves lie
+// 0.4 to 0.7 % from MediaPipe's settled mesh on these photos.
+constexpr float kStillTolerance = 0.008f;
 
 struct StillPhoto {
     const char* name;
@@ -124,6 +125,8 @@ TEST_P(StillConvergence, StillLandmarksEndAsExactAsUnderCameraNoise) {
                 "still %.2f %%, noisy %.2f %%; mesh runs in the still's last second: %lld\n",
                 GetParam().name, 100 * apart, eye, 100 * stillToMesh, 100 * noisyToMesh, (long long)lateRuns);
     EXPECT_LT(apart, kStillTolerance);
+    // No further from MediaPipe's own settled mesh than under noise.
+    if (stillToMesh >= 0.f) EXPECT_LT(stillToMesh, noisyToMesh + 0.002f);
     EXPECT_EQ(lateRuns, 0) << "the still picture never settled";
 }
 
