@@ -46,8 +46,16 @@
 //    frame, and the one-face frame against the CPU reference's face landmark
 //    plus detector runs.
 //
+// 7. The "real webcam" camera (also alone with --webcam-only 1): the fetched
+//    webcam clip (tools/fetch_footage.sh) as a webcam in dim light delivers
+//    it, a new picture on irregular frames (about 12 of 25 a second) and exact
+//    repeats between, once at the clip's speed and once with frames dropped
+//    (every move twice as fast), through the face AI alone: mesh and detector
+//    runs per new picture and per frame, mesh runs on repeated pictures, the
+//    tracker's skips, and the face AI's milliseconds per frame.
+//
 //   effect_bench [--frames N] [--plugin PATH] [--copies-frames N] [--copies-only 1]
-//                [--cost-frames N] [--cost-only 1] [--whole-tiles 1]
+//                [--cost-frames N] [--cost-only 1] [--whole-tiles 1] [--webcam-only 1]
 //   --whole-tiles 1: the in-process cost report with the tile denoise, the
 //   guided filter and the composite working over whole tiles (the figures
 //   before they left out what no face pixel reads or keeps).
@@ -91,6 +99,7 @@
 #include "tests/support/effect_instance.h"
 #include "tests/support/gl_objects.h"
 #include "tests/support/tflite_reference.h"
+#include "tests/support/webcam_footage.h"
 #include "tools/network_tables.h"
 
 namespace {
@@ -749,6 +758,73 @@ bool PrintCostReport(InProcessEffect& effect, const std::vector<CostScene>& scen
     return true;
 }
 
+// The face AI over the webcam feed of the fetched clip: what its networks run
+// per new picture and per frame.
+bool PrintWebcamReport() {
+    std::vector<Picture> clip;
+    std::string error;
+    if (!LoadFootage(400, &clip, &error)) {
+        std::printf("real webcam: clip unavailable (%s)\n", error.c_str());
+        return true;
+    }
+    const struct {
+        const char* name;
+        int speed;
+    } feeds[] = {{"real webcam", 1}, {"real webcam, frames dropped", 2}};
+    for (const auto& f : feeds) {
+        const std::vector<int> feed = WebcamFeed(int(clip.size()) / f.speed, f.speed);
+        FaceTracker tracker;
+        HostFrame host;
+        if (!tracker.Setup() || !host.Create(clip[0].width, clip[0].height)) return false;
+        FaceSettings settings;
+        settings.maxFaces = int32_t(kParamTable[kMaxFaceNumber].defaultValue) + 1;
+        settings.fps = float(kFootageFps);
+        settings.smoothing = 0.25f + 0.75f * kParamTable[kAntiFlicker].defaultValue / 100.f;
+        const float maxUV[2] = {1.f, 1.f};
+        int newPictures = 0, measured = 0;
+        int64_t meshOnNew = 0, meshOnRepeat = 0;
+        std::vector<double> ms;
+        FaceTrackerCounters start;
+        for (size_t i = 0; i < feed.size(); ++i) {
+            const bool changed = NewPicture(feed, i);
+            if (changed && !host.Upload(clip[size_t(feed[i])])) return false;
+            // The first two seconds find the face and learn the camera's pattern.
+            const bool counted = i >= size_t(2 * kFootageFps);
+            if (i == size_t(2 * kFootageFps)) start = tracker.Counters();
+            const int64_t meshBefore = tracker.Counters().meshRuns;
+            glFinish();
+            const Clock::time_point t0 = Clock::now();
+            tracker.Run(host.Texture(), maxUV, clip[0].width, clip[0].height, settings, i == 0);
+            glFinish();
+            if (!counted) continue;
+            ms.push_back(Ms(t0, Clock::now()));
+            measured += 1;
+            const int64_t mesh = tracker.Counters().meshRuns - meshBefore;
+            if (changed) {
+                newPictures += 1;
+                meshOnNew += mesh;
+            } else {
+                meshOnRepeat += mesh;
+            }
+        }
+        const FaceTrackerCounters& end = tracker.Counters();
+        const double meshRuns = double(end.meshRuns - start.meshRuns);
+        const double detectorRuns = double(end.detectorRuns - start.detectorRuns);
+        std::printf("%-28s %d frames, %d new pictures: %.2f mesh runs per new picture (%lld on new pictures, %lld on "
+                    "repeated ones), %.2f per frame; %.2f detector runs per frame; skips: %lld repeat, %lld still, "
+                    "%lld steady; %d face%s; face AI %.1f ms per frame (median)\n",
+                    f.name, measured, newPictures, meshRuns / std::max(newPictures, 1), (long long)meshOnNew,
+                    (long long)meshOnRepeat, meshRuns / std::max(measured, 1), detectorRuns / std::max(measured, 1),
+                    (long long)(end.repeatSkips - start.repeatSkips), (long long)(end.stillSkips - start.stillSkips),
+                    (long long)(end.steadySkips - start.steadySkips), tracker.FaceCount(),
+                    tracker.FaceCount() == 1 ? "" : "s", Median(ms));
+        std::fflush(stdout);
+        host.Release();
+        tracker.Release();
+    }
+    return true;
+}
+
 bool Load(const std::string& name, Picture* picture) {
     std::string error;
     if (ReadPicture(std::string(VELVORA_SOURCE_DIR) + "/tests/data/" + name, picture, &error)) return true;
@@ -760,7 +836,7 @@ bool Load(const std::string& name, Picture* picture) {
 
 int main(int argc, char** argv) {
     int frames = 30, copiesFrames = 10, costFrames = 8;
-    bool copiesOnly = false, costOnly = false, wholeTiles = false;
+    bool copiesOnly = false, costOnly = false, wholeTiles = false, webcamOnly = false;
     std::string pluginPath = VELVORA_PLUGIN_PATH;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--frames") == 0) frames = std::max(1, std::atoi(argv[i + 1]));
@@ -770,9 +846,15 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--cost-frames") == 0) costFrames = std::max(1, std::atoi(argv[i + 1]));
         if (std::strcmp(argv[i], "--cost-only") == 0) costOnly = std::atoi(argv[i + 1]) != 0;
         if (std::strcmp(argv[i], "--whole-tiles") == 0) wholeTiles = std::atoi(argv[i + 1]) != 0;
+        if (std::strcmp(argv[i], "--webcam-only") == 0) webcamOnly = std::atoi(argv[i + 1]) != 0;
     }
     HeadlessContext context;
     if (!context.Create(4, 1) || !LoadGLOnce()) return std::fprintf(stderr, "no OpenGL 4.1 context\n"), 1;
+    if (webcamOnly) {
+        const bool ok = PrintWebcamReport();
+        context.Destroy();
+        return ok ? 0 : (std::fprintf(stderr, "webcam report failed\n"), 1);
+    }
     Picture astronaut, group, rocket;
     if (!Load("astronaut.png", &astronaut) || !Load("group_four_1280x720.png", &group) || !Load("rocket.png", &rocket))
         return 1;
@@ -923,6 +1005,7 @@ int main(int argc, char** argv) {
     }
     if (!PrintCostReport(effect, costScenes, costFrames)) return std::fprintf(stderr, "cost report failed\n"), 1;
     effect.Release();
+    if (!PrintWebcamReport()) return std::fprintf(stderr, "webcam report failed\n"), 1;
     context.Destroy();
     return 0;
 }

@@ -9,7 +9,8 @@
 //   class LandmarkTracking { bool Setup(); void Release();
 //                            void Landmarks(const FaceFrame&); void FaceState(const FaceFrame&); };
 // The tracker calls, per frame on which the face passes run: Fit (only when the
-// mesh network ran), Filter, Landmarks, FaceState, each over frame.rows rows.
+// mesh network was issued; it runs under the measure gate with the mesh),
+// Filter, Landmarks, FaceState, each over frame.rows rows.
 // Their fragment shaders start with FaceFragmentSource's picture prelude;
 // passes that read the mesh add glsl::face_mesh_decode ("MeshLm" unit 1,
 // "MeshFlag" unit 2, "Track" unit 3); the vertex shader is FaceVertexSource().
@@ -35,6 +36,8 @@ struct FaceFrame {
     uint32_t dup = 0;           // current "Hist" texel, bound as "Dup" (x = picture repeats)
     bool hold = false;          // "Hold": the mesh network did not run this frame
     bool holdMove = false;      // "HoldMove": held faces move on with their predicted pose
+    bool stillGate = false;     // "StillGate": the faces were still; the gate measured only changed looks
+    uint32_t gate = 0;          // "Gate": the measure gate's texel (x 1: the mesh ran)
     float fps = 60.f;           // "Fps"
     float smoothing = 0.25f;    // "Smoothing"
     float deadBand = 1.f;       // "DeadBand": 0 when VLV_NODB is set

@@ -9,8 +9,6 @@ uniform sampler2D LmRaw;
 uniform sampler2D FacePrev;
 uniform sampler2D Pose;
 uniform sampler2D Dup;
-uniform int Hold;
-uniform int HoldMove;
 uniform float PresenceThr;
 uniform float Fps;
 uniform vec3 CanonTile;
@@ -21,10 +19,11 @@ uniform float SigCX[24];
 uniform float DeadBand;
 uniform float JumpThr;
 
-const int kPatternPoints[24] = int[24](33, 133, 263, 362, 159, 145, 386, 374, 105, 334, 66, 296, 70, 300,
-                                       1, 168, 6, 98, 327, 61, 291, 0, 205, 425);
 const float kCoast = 3.0;
 const float kMaxWeak = 12.0;
+// Mean distance of the smoothed landmarks from the measured ones, in eye
+// distances, below which a face measured again on a still picture has settled.
+const float kSettleTolerance = 0.001;
 
 vec4 prev[14];
 vec4 col[14];
@@ -64,19 +63,16 @@ void MeasurePattern(int b, float turn, out float pattern[24])
 			pattern[k] = -1.0;
 			continue;
 		}
-		float sum = 0.0;
-		for (int y = 0; y < 4; ++y)
-			for (int x = 0; x < 4; ++x)
-				sum += dot(Straight(HostAt(p + (vec2(x, y) - 1.5) * r / 1.5)), vec3(0.299, 0.587, 0.114));
-		pattern[k] = sum / 16.0;
+		pattern[k] = PatternLuma(p, r);
 	}
 }
 
-// Normalised correlation with the previous pattern over the points seen in
-// both; 1 when too few points are seen or either pattern is flat.
-float Correlation(float pattern[24])
+// Over the points seen in both this pattern and the previous one: their
+// count and the sums of squared deviations and of their products.
+void PatternMoments(float pattern[24], out float n, out float aa, out float bb, out float ab)
 {
-	float n = 0.0, sumA = 0.0, sumB = 0.0;
+	n = 0.0;
+	float sumA = 0.0, sumB = 0.0;
 	for (int k = 0; k < 24; ++k) {
 		float a = prev[8 + k / 4][k % 4];
 		if (a >= 0.0 && pattern[k] >= 0.0) {
@@ -85,9 +81,11 @@ float Correlation(float pattern[24])
 			sumB += pattern[k];
 		}
 	}
-	if (n < 10.0) return 1.0;
+	aa = 0.0;
+	bb = 0.0;
+	ab = 0.0;
+	if (n < 1.0) return;
 	float meanA = sumA / n, meanB = sumB / n;
-	float aa = 0.0, bb = 0.0, ab = 0.0;
 	for (int k = 0; k < 24; ++k) {
 		float a = prev[8 + k / 4][k % 4];
 		if (a >= 0.0 && pattern[k] >= 0.0) {
@@ -97,9 +95,27 @@ float Correlation(float pattern[24])
 			ab += da * db;
 		}
 	}
-	float flatLimit = n * 0.02 * 0.02;
-	if (aa < flatLimit || bb < flatLimit) return 1.0;
+}
+
+const float kFlatLimit = 0.02 * 0.02;  // per point: a pattern with less spread is flat
+
+// Normalised correlation with the previous pattern over the points seen in
+// both; 1 when too few points are seen or either pattern is flat.
+float Correlation(float pattern[24])
+{
+	float n, aa, bb, ab;
+	PatternMoments(pattern, n, aa, bb, ab);
+	if (n < 10.0 || aa < n * kFlatLimit || bb < n * kFlatLimit) return 1.0;
 	return ab / sqrt(aa * bb);
+}
+
+// True when the pattern has lost the contrast the previous one had: the face
+// went dark, or something even covers it.
+bool Flattened(float pattern[24])
+{
+	float n, aa, bb, ab;
+	PatternMoments(pattern, n, aa, bb, ab);
+	return n >= 10.0 && aa >= n * kFlatLimit && bb < n * kFlatLimit;
 }
 
 // The next crop moves only by what exceeds a small dead band around the
@@ -134,7 +150,8 @@ void main()
 	vec4 speed = texelFetch(Speed, ivec2(0, b), 0);
 	float presence = speed.y;
 	bool good = presence >= PresenceThr;
-	bool repeat = texelFetch(Dup, ivec2(0, 0), 0).x > 0.5;
+	bool repeat = HeldRepeat(Dup, FacePrev, b);
+	bool pictureRepeated = PictureRepeated(texelFetch(Dup, ivec2(0, 0), 0));
 
 	float s = PoseScale(Pose, b);
 	bool poseOk = texelFetch(Pose, ivec2(POSE_STATE, b), 0).y > 0.5 && s > 0.0;
@@ -145,11 +162,11 @@ void main()
 	vec2 move = tile - prev[2].xy;
 	float turnBy = WrapAngle(angle - prev[2].w);
 
-	if ((repeat || Hold == 1) && !isNew && onBefore) {
+	if ((repeat || Held()) && !isNew && onBefore) {
 		for (int k = 0; k < 14; ++k) col[k] = prev[k];
 		col[1].z += 1.0;
-		col[5] = vec4(repeat ? 1.0 : 0.0, prev[5].y, 1.0, prev[5].w);
-		if (!repeat && HoldMove == 1 && poseOk) {
+		col[5] = vec4(repeat ? (Settled(prev[5].x) ? kSettledState : 1.0) : 0.0, prev[5].y, 1.0, prev[5].w);
+		if (!repeat && HeldMoving() && poseOk) {
 			col[2] = vec4(tile, 2.5 * faceHeight, angle);
 			col[3] = vec4(eyes, s * CanonEye, angle);
 			if (prev[0].z > 0.0) col[0] = vec4(prev[0].xy + move, prev[0].z, prev[0].w + turnBy);
@@ -164,7 +181,7 @@ void main()
 
 	// Nothing was measured on a held frame and "Track" still holds the last
 	// selection: a slot that has ended since stays off.
-	if (Hold == 1 && !isNew && !onBefore) return;
+	if (Held() && !isNew && !onBefore) return;
 
 	float turn = poseOk ? texelFetch(Pose, ivec2(POSE_ROW2, b), 0).x : 0.0;
 	float pattern[24];
@@ -174,6 +191,10 @@ void main()
 	bool trusted = prev[6].x > 0.8;
 	bool jumped = ncc < JumpThr &&
 	              (prev[5].z < JumpThr + 0.15 || ncc < -0.2 || (trusted && innovation > 20.0 && innovation < 98.0));
+	// A weak face whose appearance has broken (a cut, black frames, a hand
+	// over it) ends at once instead of coasting on its predicted pose, which
+	// would paint it where it no longer is.
+	if (!good && !fresh && (ncc < JumpThr || Flattened(pattern))) jumped = true;
 	if (jumped) good = false;
 
 	if (!good) {
@@ -202,7 +223,8 @@ void main()
 		col[2] = vec4(tile, 2.5 * faceHeight, angle);
 		col[3] = vec4(eyes, s * CanonEye, angle);
 		col[4] = vec4(prev[4].x, opacity, prev[4].zw + move);
-		col[5] = vec4(0.0, 99.0, ncc, weak);
+		// A weak face is not refined further on a still picture.
+		col[5] = vec4(pictureRepeated ? kSettledState : 0.0, 99.0, ncc, weak);
 		col[6] = vec4(TrustStep(prev[6].x, 0.0, fps), turn, prev[6].z, 0.0);
 		for (int k = 7; k < 14; ++k) col[k] = prev[k];
 		o = col[t];
@@ -210,6 +232,14 @@ void main()
 	}
 
 	col[5] = vec4(0.0, innovation, ncc, 0.0);
+	if (t == 5 && pictureRepeated) {
+		// Measured again on a still picture: settled once the smoothed
+		// landmarks have caught up with the measured ones.
+		float unit = max(distance(LandmarkAt(LmRaw, 33, b).xy, LandmarkAt(LmRaw, 263, b).xy), 1.0);
+		float apart = 0.0;
+		for (int i = 0; i < 468; ++i) apart += distance(LandmarkAt(Lm, i, b).xy, LandmarkAt(LmRaw, i, b).xy);
+		col[5].x = apart / (468.0 * unit) < kSettleTolerance ? kSettledState : kRefiningState;
+	}
 	if (t == 6) {
 		float inside = 0.0;
 		for (int i = 0; i < 468; ++i) {

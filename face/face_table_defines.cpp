@@ -15,6 +15,7 @@ const std::string& FaceTableDefines() {
         AddDefine(&b, "FACE_MOTION", FaceCol::kMotion);
         AddDefine(&b, "FACE_CHECKS", FaceCol::kChecks);
         AddDefine(&b, "FACE_TRUST", FaceCol::kTrust);
+        AddDefine(&b, "FACE_PATTERN", FaceCol::kPattern);
         AddDefine(&b, "POSE_RAW_DEPTH", PoseRawCol::kDepth);
         AddDefine(&b, "POSE_ROW0", PoseCol::kRow0);
         AddDefine(&b, "POSE_ROW1", PoseCol::kRow1);

@@ -17,8 +17,7 @@ int32_t FaceTracker::SearchSignature() const {
     return ((settings_.headWay % 4) + 4) % 4 + 4 * (settings_.smallFaces ? 1 : 0) + 8 * std::max(4, maxFaces_) - 32;
 }
 
-void FaceTracker::FacePasses(bool measured) {
-    if (measured) headPose_.Fit(frame_);
+void FaceTracker::FacePasses() {
     headPose_.Filter(frame_);
     landmarkTracking_.Landmarks(frame_);
     landmarkTracking_.FaceState(frame_);
@@ -154,30 +153,39 @@ void FaceTracker::Run(uint32_t host, const float maxUV[2], int32_t width, int32_
     if (!probeMode && !search) change_.RestartStillCheck();
     if (runFinder || probeStart) tileRotation_ = (tileRotation_ + 1) % rounds;
 
-    // 13. Rows and holding.
-    bool hold = false, holdMove = false;
+    // 13. Rows and holding. Without new detections to apply, the measurement
+    // is gated on the GPU: a picture that repeats the last one leaves the mesh
+    // out there, so a predicted repeat needs no hold, and a wrong guess is
+    // measured in its own frame. Still faces are measured on every other
+    // frame only where their look changed (the gate compares it with their
+    // appearance pattern), so that a cut, a mouth that opens or a head that
+    // starts to move is measured on its own frame; left out, they move on
+    // with their predicted pose.
+    bool hold = false, holdMove = false, gated = false, stillGate = false;
     if (current && !detRan) {
         rows_ = std::clamp(lastActiveSlot_ + 1, 1, M);
+        gated = true;
         const bool alternate = settings.gpuShared && (settings.instanceSlot + frameCounter_) % 2 != 0;
-        if (P) {
-            hold = true;
-            counters_.repeatSkips += 1;
-        } else if (allStill_) {
-            if (!heldLast_) {
-                hold = true;
-                counters_.stillSkips += 1;
-            }
-        } else if (allSteady_ && !heldLast_ && alternate) {
+        // On a picture that repeats, the gate leaves the mesh out anyway, and
+        // a face still settling there is measured on every frame, alike in
+        // every instance.
+        const RepeatPrediction& prediction = change_.Prediction();
+        const bool repeating = prediction.HistoryCount() > 0 && (prediction.History() & 1) != 0;
+        if (allStill_) {
+            stillGate = !heldLast_;
+        } else if (allSteady_ && !heldLast_ && alternate && !repeating) {
             hold = holdMove = true;
             counters_.steadySkips += 1;
         }
     } else {
         rows_ = M;
     }
-    heldLast_ = hold;
+    heldLast_ = hold || stillGate;
     frame_.rows = rows_;
     frame_.hold = hold;
     frame_.holdMove = holdMove;
+    frame_.stillGate = stillGate;
+    frame_.gate = gate_.Texture();
 
     // 14. Probe frames: a cheap detector run spread over two frames; no face pass.
     if (probeMode) {
@@ -233,10 +241,19 @@ void FaceTracker::Run(uint32_t host, const float maxUV[2], int32_t width, int32_
     }
     if (!hold) {
         SelectionPass(detRan, freshState);
+        if (gated) gate_.Open(frame_, rows_);
         CropPass();
         RunMesh();
+        headPose_.Fit(frame_);
+        if (gated) gate_.Close();
     }
-    FacePasses(!hold);
+    // Mesh runs the GPU left out, as far as it has told.
+    int32_t repeats = 0, stills = 0;
+    gate_.PollLeftOut(&repeats, &stills);
+    counters_.meshRuns -= repeats + stills;
+    counters_.repeatSkips += repeats;
+    counters_.stillSkips += stills;
+    FacePasses();
     faceRows_ = detRan ? rows_ : std::min(rows_, lastActiveSlot_ + 1);
     if (faceFence_ == nullptr) IssueFaceReadback();
     hasState_ = true;

@@ -11,6 +11,7 @@
 #include "face/face_tables.h"
 #include "face/head_pose.h"
 #include "face/landmark_tracking.h"
+#include "face/measure_gate.h"
 #include "face/picture_change.h"
 #include "gpu/render_target.h"
 #include "gpu/screen_quad.h"
@@ -118,7 +119,7 @@ private:
     void SelectionPass(bool detRan, bool reset);
     void CropPass();
     void RunMesh();
-    void FacePasses(bool measured);
+    void FacePasses();
     void TileUniforms(class FacePass& pass, int32_t tileStart) const;
     int32_t SearchSignature() const;
 
@@ -159,6 +160,7 @@ private:
 
     HeadPose headPose_;
     LandmarkTracking landmarkTracking_;
+    MeasureGate gate_;
 
     // Driver state.
     int32_t faceCount_ = 0;

@@ -48,6 +48,7 @@ bool FaceTracker::Build() {
               cropProgram_.Build(vertex, FaceFragmentSource({glsl::face_face_crop}));
     ok = ok && landmarkTracking_.Setup();
     ok = ok && headPose_.Setup();
+    ok = ok && gate_.Setup();
     ok = ok && quad_.Initialise();
     ok = ok && cells_.Create(32, 32, GL_RGBA32F, false, 1) && content_.Create(1, 1, GL_RGBA32F, false, 1) &&
          candidates_.Create(8, 1, GL_RGBA32F, false, 2) && tables_.Create() && change_.Setup();
@@ -97,6 +98,7 @@ void FaceTracker::Release() {
     cropProgram_.Release();
     landmarkTracking_.Release();
     headPose_.Release();
+    gate_.Release();
     quad_.Release();
     if (faceBuffer_ != 0) glDeleteBuffers(1, &faceBuffer_);
     if (probeBuffer_ != 0) glDeleteBuffers(1, &probeBuffer_);

@@ -25,7 +25,8 @@ bool HeadPose::Setup() {
         fit_.Build(FaceVertexSource(), FaceFragmentSource({glsl::face_mesh_decode, glsl::face_rotation,
                                                            glsl::face_face_speed, glsl::face_pose_fit})) &&
         filter_.Build(FaceVertexSource(), FaceFragmentSource({glsl::face_mesh_decode, glsl::face_rotation,
-                                                              glsl::face_pose_rows, glsl::face_pose_filter}));
+                                                              glsl::face_pose_rows, glsl::face_measurement_hold,
+                                                              glsl::face_pose_filter}));
     if (!ok) Release();
     return ok;
 }
@@ -67,8 +68,11 @@ bool HeadPose::Filter(const FaceFrame& frame) const {
                         {"Track", tables.track.Texture()},
                         {"PoseRaw", tables.poseRaw.Texture(0)},
                         {"Prev", tables.PosePrevious().Texture()},
-                        {"Dup", frame.dup}});
+                        {"FacePrev", tables.FacePrevious().Texture()},
+                        {"Dup", frame.dup},
+                        {"Gate", frame.gate}});
     glUniform2f(filter_.UniformLocation("MaxUV"), frame.maxUV[0], frame.maxUV[1]);
+    glUniform1i(filter_.UniformLocation("StillGate"), frame.stillGate ? 1 : 0);
     glUniform2f(filter_.UniformLocation("ImgSize"), frame.imgSize[0], frame.imgSize[1]);
     glUniform1i(filter_.UniformLocation("Hold"), frame.hold ? 1 : 0);
     glUniform1i(filter_.UniformLocation("HoldMove"), frame.holdMove ? 1 : 0);

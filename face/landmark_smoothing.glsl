@@ -10,8 +10,7 @@ uniform sampler2D LmPrev;
 uniform sampler2D LmDPrev;
 uniform sampler2D LmCPrev;
 uniform sampler2D Dup;
-uniform int Hold;
-uniform int HoldMove;
+uniform sampler2D FacePrev;
 uniform float PresenceThr;
 uniform float Fps;
 uniform float Smoothing;
@@ -57,12 +56,12 @@ void main()
 
 	vec3 raw = RawLandmark(i, b);
 	oLmRaw = vec4(raw, 1.0);
-	bool repeat = texelFetch(Dup, ivec2(0, 0), 0).x > 0.5;
-	if (!isNew && lmPrev.w > 0.5 && cPrev.w > 0.5 && (Hold == 1 || repeat)) {
+	bool repeat = HeldRepeat(Dup, FacePrev, b);
+	if (!isNew && lmPrev.w > 0.5 && cPrev.w > 0.5 && (Held() || repeat)) {
 		o = lmPrev;
 		oLmD = dPrev;
 		oLmC = cPrev;
-		if (Hold == 1 && HoldMove == 1 && !repeat && filteredOk) {
+		if (Held() && HeldMoving() && !repeat && filteredOk) {
 			o = vec4(PosePlace(PoseF, b, cPrev.xyz), 1.0);
 			oLmRaw = o;
 		}

@@ -12,9 +12,12 @@ bool LandmarkTracking::Setup() {
     Release();
     const bool ok =
         landmarks_.Build(FaceVertexSource(), FaceFragmentSource({glsl::face_mesh_decode, glsl::face_pose_rows,
+                                                                 glsl::face_measurement_hold,
                                                                  glsl::face_landmark_smoothing})) &&
         faceState_.Build(FaceVertexSource(),
-                         FaceFragmentSource({glsl::face_mesh_decode, glsl::face_pose_rows, glsl::face_face_state}));
+                         FaceFragmentSource({glsl::face_mesh_decode, glsl::face_pose_rows,
+                                                             glsl::face_measurement_hold, glsl::face_appearance_pattern,
+                                                             glsl::face_face_state}));
     if (!ok) Release();
     return ok;
 }
@@ -38,8 +41,11 @@ bool LandmarkTracking::Landmarks(const FaceFrame& frame) const {
                            {"LmPrev", previous.Texture(LmAttachment::kLm)},
                            {"LmDPrev", previous.Texture(LmAttachment::kLmD)},
                            {"LmCPrev", previous.Texture(LmAttachment::kLmC)},
-                           {"Dup", frame.dup}});
+                           {"FacePrev", tables.FacePrevious().Texture()},
+                           {"Dup", frame.dup},
+                           {"Gate", frame.gate}});
     glUniform2f(landmarks_.UniformLocation("MaxUV"), frame.maxUV[0], frame.maxUV[1]);
+    glUniform1i(landmarks_.UniformLocation("StillGate"), frame.stillGate ? 1 : 0);
     glUniform2f(landmarks_.UniformLocation("ImgSize"), frame.imgSize[0], frame.imgSize[1]);
     glUniform1i(landmarks_.UniformLocation("Hold"), frame.hold ? 1 : 0);
     glUniform1i(landmarks_.UniformLocation("HoldMove"), frame.holdMove ? 1 : 0);
@@ -64,8 +70,10 @@ bool LandmarkTracking::FaceState(const FaceFrame& frame) const {
                            {"LmRaw", landmarks.Texture(LmAttachment::kLmRaw)},
                            {"FacePrev", tables.FacePrevious().Texture()},
                            {"Pose", tables.PoseCurrent().Texture()},
-                           {"Dup", frame.dup}});
+                           {"Dup", frame.dup},
+                           {"Gate", frame.gate}});
     glUniform2f(faceState_.UniformLocation("MaxUV"), frame.maxUV[0], frame.maxUV[1]);
+    glUniform1i(faceState_.UniformLocation("StillGate"), frame.stillGate ? 1 : 0);
     glUniform2f(faceState_.UniformLocation("ImgSize"), frame.imgSize[0], frame.imgSize[1]);
     glUniform1i(faceState_.UniformLocation("Hold"), frame.hold ? 1 : 0);
     glUniform1i(faceState_.UniformLocation("HoldMove"), frame.holdMove ? 1 : 0);

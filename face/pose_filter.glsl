@@ -6,8 +6,7 @@
 uniform sampler2D PoseRaw;
 uniform sampler2D Prev;
 uniform sampler2D Dup;
-uniform int Hold;
-uniform int HoldMove;
+uniform sampler2D FacePrev;
 uniform float A0;
 uniform float B0;
 uniform float Adapt;
@@ -47,7 +46,7 @@ void main()
 	bool rawOk = texelFetch(PoseRaw, ivec2(POSE_RAW_DEPTH, b), 0).y > 0.5 && fitScale > 0.0;
 	bool prevOk = prev[5].y > 0.5 && flags.y < 0.5;
 	if (!rawOk && !prevOk) return;
-	bool repeat = texelFetch(Dup, ivec2(0, 0), 0).x > 0.5;
+	bool repeat = HeldRepeat(Dup, FacePrev, b);
 
 	if (prevOk && repeat) {
 		// Count the repeats so that the next new picture is predicted across them.
@@ -55,7 +54,7 @@ void main()
 		if (t == 5) o.z += 1.0;
 		return;
 	}
-	if (prevOk && Hold == 1 && HoldMove == 0) {
+	if (prevOk && Held() && !HeldMoving()) {
 		o = prev[t];
 		return;
 	}
@@ -66,7 +65,7 @@ void main()
 	float steps = 1.0 + prev[5].z;
 	for (int k = 0; k < 8; ++k) col[k] = vec4(0.0);
 
-	if (prevOk && (Hold == 1 || !rawOk)) {
+	if (prevOk && (Held() || !rawOk)) {
 		// Constant-velocity prediction; a weak face slows down over a few frames.
 		mat3 r = RotationExp(prev[7].xyz * steps) * rPrev;
 		r = PolarStep(PolarStep(r));

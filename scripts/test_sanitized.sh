@@ -4,14 +4,15 @@
 # any report fails its test. Leak suppressions cover the GL driver's libraries
 # only (host/sanitizer_defaults.cpp).
 # The slowest end-to-end tests (the pattern below: several instances sharing
-# work, long tracked-face sequences, the video and still runs of velvora) run
+# work, long tracked-face sequences, the video and still runs of velvora, the
+# real-footage replays with their CPU reference meshes, the still photos) run
 # hundreds of full frames and already ran in the normal build; under the
 # sanitizers each takes five to ten minutes on two cores, so they are left out
 # here, and the lifecycle test runs 20 cycles instead of 200.
 #   VELVORA_SANITIZE_EXCLUDE='^$' ./scripts/test_sanitized.sh    runs them all
 set -euo pipefail
 cd "$(dirname "$0")/.."
-slowest='^(Sharing\.|TwoThreeFour/SharingCopies\.|VelvoraCli\.(CopiesShare|VideoKeeps|StillPicture)|FaceShape\.(ZeroIsExactly|ControlsMove|DefaultShapeAdds)|FaceFinder\.(TracksNoFaceOnBackground|FindsSmallFacesInHD)|StatusLinePlugin\.FirstLine|PluginGLState\.HostStateComesBackAroundCopiesThatShare|HostFormats\.AFacePhoto|EffectEndToEnd\.(FollowsAPanned|SteadiesCameraNoise))'
+slowest='^(Sharing\.|TwoThreeFour/SharingCopies\.|VelvoraCli\.(CopiesShare|VideoKeeps|StillPicture)|FaceShape\.(ZeroIsExactly|ControlsMove|DefaultShapeAdds)|FaceFinder\.(TracksNoFaceOnBackground|FindsSmallFacesInHD)|StatusLinePlugin\.FirstLine|PluginGLState\.HostStateComesBackAroundCopiesThatShare|HostFormats\.AFacePhoto|EffectEndToEnd\.(FollowsAPanned|SteadiesCameraNoise)|RealFootage/|Photos/StillConvergence\.)'
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Release -DVELVORA_SANITIZE=ON -DVELVORA_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$(nproc)"
 cd build-asan
