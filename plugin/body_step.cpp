@@ -1,6 +1,6 @@
 // The frame driver's whole-body skin step: one slice of the person
 // segmentation, the mask update and the body statistics, while "All Skin" is
-// on and some skin treatment is asked for.
+// on and some skin treatment is asked for, or the person matte is.
 #include "gpu/render_target.h"
 #include "plugin/frame_input.h"
 #include "plugin/velvora.h"
@@ -15,9 +15,8 @@ constexpr int32_t kContentBoxFrames = 30;
 BodySkinInputs Velvora::RunBodySkin(const FrameInput& input, const BeautySettings& settings, Velvora* lead,
                                     bool changed) {
     SharingState& s = sharing_;
-    const bool wanted = values_[kAllSkin] > 0.5f &&
-                        (values_[kBlurLevel] > 0.f || values_[kColorLevel] > 0.f || values_[kRedLevel] > 0.f);
-    if (!wanted) {
+    shownBody_ = nullptr;
+    if (!BodySkinWanted() && !MatteWanted()) {
         body_.ResetMask();
         s.borrowedBody = false;
         return BodySkinInputs{};
@@ -28,6 +27,7 @@ BodySkinInputs Velvora::RunBodySkin(const FrameInput& input, const BeautySetting
     if (lead != nullptr && lead->bodySerial_ == lead->serial_ && lead->sharing_.bodyHash == s.bodyHash &&
         lead->body_.MaskValid()) {
         s.borrowedBody = true;
+        shownBody_ = &lead->body_;
         return BodyInputs(lead->body_, settings);
     }
     // Stops borrowing: go on from the lead's mask where it can, else start over.
@@ -65,21 +65,45 @@ BodySkinInputs Velvora::RunBodySkin(const FrameInput& input, const BeautySetting
     frame.faces = beauty_.Slots();
     frame.fps = float(clock_.smoothedFps);
     frame.still = tracker.StillCount() >= kStillReadings;
+    frame.skin = BodySkinWanted();
+    frame.matte = MatteWanted();
     body_.RunFrame(frame);
     bodySerial_ = serial_;
+    shownBody_ = &body_;
     saved.Restore();
     return BodyInputs(body_, settings);
 }
 
-BodySkinInputs Velvora::BodyInputs(const BodySkin& body, const BeautySettings& settings) {
+bool Velvora::BodySkinWanted() const {
+    return values_[kAllSkin] > 0.5f &&
+           (values_[kBlurLevel] > 0.f || values_[kColorLevel] > 0.f || values_[kRedLevel] > 0.f);
+}
+
+// "All Skin" off leaves the body path off in the picture passes, also while
+// the mask runs for the matte.
+BodySkinInputs Velvora::BodyInputs(const BodySkin& body, const BeautySettings& settings) const {
     BodySkinInputs inputs;
     inputs.mask = body.MaskTexture();
     inputs.coefficientA = body.CoefficientA();
     inputs.coefficientB = body.CoefficientB();
-    inputs.on = body.MaskValid() ? 1 : 0;
+    inputs.on = body.MaskValid() && BodySkinWanted() ? 1 : 0;
     inputs.blur = settings.blur;
     inputs.detail = settings.texKeep + settings.sharpen;
     inputs.color = settings.color;
     inputs.red = settings.red;
     return inputs;
+}
+
+void Velvora::DrawMatte(const FrameInput& input, const int32_t destination[4]) const {
+    if (!MatteWanted() || shownBody_ == nullptr) return;
+    MatteDraw draw;
+    draw.host = input.texture;
+    draw.maxUV[0] = input.maxUV[0];
+    draw.maxUV[1] = input.maxUV[1];
+    draw.imgSize[0] = float(input.width);
+    draw.imgSize[1] = float(input.height);
+    for (int i = 0; i < 4; ++i) draw.viewport[i] = float(destination[i]);
+    draw.mask = shownBody_->MaskTexture();
+    draw.coefficients = shownBody_->MatteTexture();
+    shownBody_->DrawMatte(draw);
 }
