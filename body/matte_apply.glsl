@@ -16,7 +16,9 @@ void main()
     vec2 uv = BodyUV(p);
     if (BodyValid() && all(greaterThanEqual(uv, vec2(0.0))) && all(lessThanEqual(uv, vec2(1.0)))) {
         vec4 ab = texture(MatteAB, uv);
-        a = clamp(dot(ab.rgb, Straight(h)) + ab.a, 0.0, 1.0);
+        // The fit leaves background next to the person a little above 0 and
+        // the person's own edge colours a little below 1: a contrast curve.
+        a = smoothstep(0.15, 0.85, dot(ab.rgb, Straight(h)) + ab.a);
         // The core of the face area: the tracker is sure of it where the
         // segmentation may not be (a hand before the face, a hood).
         a = max(a, smoothstep(0.5, 1.0, BodyFaceArea(uv)));

@@ -25,7 +25,8 @@ void main()
             vec2 p = BodyImg(uv);
             if (any(lessThan(p, vec2(0.0))) || any(greaterThan(p, ImgSize))) continue;
             vec3 c = Straight(HostAt(p));
-            float m = BodyPerson(uv);
+            // The segmentation alone: the face area's soft ellipse is no edge of the picture.
+            float m = smoothstep(0.3, 0.7, BodySegmentOf(BodyMaskAt(uv).rgb));
             out0 += vec4(c, m);
             out1 += vec4(c.r * c, c.g * c.g);
             out2 += vec4(c.g * c.b, c.b * c.b, 0.0, 0.0);

@@ -7,12 +7,16 @@
 #include "glsl_sources.h"
 
 namespace {
-// The guided filter's window: a Gaussian of this many grid cells (about 10
-// picture pixels at HD), wide enough to span the mask's soft edge.
-constexpr float kWindowCells = 2.5f;
+// The guided filter's window: a Gaussian of this many grid cells (about 16
+// picture pixels at HD), several times the mask's error at its edge, so that
+// the background colour in a window is mostly marked as background.
+constexpr float kWindowCells = 4.f;
+// The coefficients are then smoothed over a narrower window: a wide one
+// carries the window's mean into flat background next to the person as a halo.
+constexpr float kSmoothCells = 1.5f;
 // Regularisation of the colour covariance: below this variance a window
 // counts as flat and the matte keeps the mask there.
-constexpr float kEps = 0.0015f;
+constexpr float kEps = 0.001f;
 }  // namespace
 
 bool PersonMatte::Setup(const std::string& maskPiece) {
@@ -51,14 +55,14 @@ void PersonMatte::Run(uint32_t host, const float maxUV[2], const float imgSize[2
         // Every cell is written.
         pass.Draw(statistics_, kGridWidth, kGridHeight, quad, false);
     }
-    Blur(statistics_, 4, sums_, 1.f, 0.f, 0, mask, quad);
-    Blur(sums_, 4, raw_, 0.f, 1.f, 1, mask, quad);
-    Blur(raw_, 1, half_, 1.f, 0.f, 0, mask, quad);
-    Blur(half_, 1, coefficients_, 0.f, 1.f, 0, mask, quad);
+    Blur(statistics_, 4, sums_, 1.f, 0.f, 0, kWindowCells, mask, quad);
+    Blur(sums_, 4, raw_, 0.f, 1.f, 1, kWindowCells, mask, quad);
+    Blur(raw_, 1, half_, 1.f, 0.f, 0, kSmoothCells, mask, quad);
+    Blur(half_, 1, coefficients_, 0.f, 1.f, 0, kSmoothCells, mask, quad);
 }
 
 void PersonMatte::Blur(const RenderTarget& source, int32_t planes, const RenderTarget& target, float dirX,
-                       float dirY, int32_t mode, uint32_t mask, const ScreenQuad& quad) {
+                       float dirY, int32_t mode, float radius, uint32_t mask, const ScreenQuad& quad) {
     const uint32_t t0 = source.Texture(0);
     Pass pass(blurProgram_, {{"BodyM", mask},
                              {"Src0", t0},
@@ -66,7 +70,7 @@ void PersonMatte::Blur(const RenderTarget& source, int32_t planes, const RenderT
                              {"Src2", planes > 2 ? source.Texture(2) : t0},
                              {"Src3", planes > 3 ? source.Texture(3) : t0}});
     pass.Vec2("Dir", dirX, dirY);
-    pass.Float("Radius", kWindowCells);
+    pass.Float("Radius", radius);
     pass.Int("Planes", planes);
     pass.Int("Mode", mode);
     pass.Float("Eps", kEps);

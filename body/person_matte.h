@@ -43,7 +43,7 @@ public:
 
 private:
     void Blur(const RenderTarget& source, int32_t planes, const RenderTarget& target, float dirX, float dirY,
-              int32_t mode, uint32_t mask, const ScreenQuad& quad);
+              int32_t mode, float radius, uint32_t mask, const ScreenQuad& quad);
 
     ShaderProgram statisticsProgram_;
     ShaderProgram blurProgram_;
