@@ -38,9 +38,9 @@ bool BodySkin::Build(const std::string& prelude) {
     const std::string cellVertex = WithBodyInfoFlat(prelude + glsl::gpu_cell_grid_vertex + glsl::body_body_info_vertex +
                                                     glsl::body_body_cells_vertex);
     const std::string cellPiece = WithBodyInfoFlat(maskPiece);
-    maskPiece_ = maskPiece;
+    maskPiece_ = maskPiece + glsl::body_face_area;
     bool ok = viewProgram_.Build(vertex, viewPiece + glsl::body_body_view) &&
-              maskProgram_.Build(vertex, viewPiece + glsl::body_body_mask_update) &&
+              maskProgram_.Build(vertex, viewPiece + glsl::body_face_area + glsl::body_body_mask_update) &&
               statisticsProgram_.Build(cellVertex, cellPiece + glsl::body_body_statistics) &&
               blurProgram_.Build(cellVertex, cellPiece + glsl::body_body_blur) &&
               cellsProgram_.Build(vertex, maskPiece + glsl::body_body_cells);
@@ -162,7 +162,7 @@ void BodySkin::RunFrame(const BodyFrame& frame) {
     if (resultTaken && frame.matte && matteReady_ && (filterDue || !matteFresh_)) {
         matteFresh_ = true;
         counters_.matteRuns += 1;
-        matte_.Run(frame.host, frame.maxUV, frame.imgSize, MaskTexture(), quad_);
+        matte_.Run(frame, MaskTexture(), quad_);
     }
     saved.Restore();
 }

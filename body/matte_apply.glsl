@@ -19,9 +19,7 @@ void main()
         // The fit leaves background next to the person a little above 0 and
         // the person's own edge colours a little below 1: a contrast curve.
         a = smoothstep(0.15, 0.85, dot(ab.rgb, Straight(h)) + ab.a);
-        // The core of the face area: the tracker is sure of it where the
-        // segmentation may not be (a hand before the face, a hood).
-        a = max(a, smoothstep(0.5, 1.0, BodyFaceArea(uv)));
     }
+    a = max(a, FaceCore(p));
     o = vec4(0.0, 0.0, 0.0, a * h.a);
 }

@@ -25,8 +25,9 @@ void main()
             vec2 p = BodyImg(uv);
             if (any(lessThan(p, vec2(0.0))) || any(greaterThan(p, ImgSize))) continue;
             vec3 c = Straight(HostAt(p));
-            // The segmentation alone: the face area's soft ellipse is no edge of the picture.
-            float m = smoothstep(0.3, 0.7, BodySegmentOf(BodyMaskAt(uv).rgb));
+            // The segmentation and the core of the tracked faces (not the face
+            // area's soft ellipse, whose edge is none of the picture's).
+            float m = max(smoothstep(0.3, 0.7, BodySegmentOf(BodyMaskAt(uv).rgb)), FaceCore(p));
             out0 += vec4(c, m);
             out1 += vec4(c.r * c, c.g * c.g);
             out2 += vec4(c.g * c.b, c.b * c.b, 0.0, 0.0);

@@ -45,12 +45,12 @@ void PersonMatte::Teardown() {
     coefficients_.Destroy();
 }
 
-void PersonMatte::Run(uint32_t host, const float maxUV[2], const float imgSize[2], uint32_t mask,
-                      const ScreenQuad& quad) {
+void PersonMatte::Run(const BodyFrame& frame, uint32_t mask, const ScreenQuad& quad) {
     {
-        Pass pass(statisticsProgram_, {{"Host", host}, {"BodyM", mask}});
-        pass.Vec2("MaxUV", maxUV[0], maxUV[1]);
-        pass.Vec2("ImgSize", imgSize[0], imgSize[1]);
+        Pass pass(statisticsProgram_, {{"Host", frame.host}, {"BodyM", mask}, {"FaceT", frame.faceTable}});
+        pass.Vec2("MaxUV", frame.maxUV[0], frame.maxUV[1]);
+        pass.Vec2("ImgSize", frame.imgSize[0], frame.imgSize[1]);
+        pass.Int("Faces", frame.faces);
         pass.Vec2("Grid", float(kGridWidth), float(kGridHeight));
         // Every cell is written.
         pass.Draw(statistics_, kGridWidth, kGridHeight, quad, false);
@@ -83,9 +83,12 @@ void PersonMatte::Draw(const MatteDraw& draw, const ScreenQuad& quad) const {
     ScopedTextureBinding host(0, draw.host);
     ScopedTextureBinding mask(1, draw.mask);
     ScopedTextureBinding coefficients(2, draw.coefficients);
+    ScopedTextureBinding faces(3, draw.faceTable);
     glUniform1i(applyProgram_.UniformLocation("Host"), 0);
     glUniform1i(applyProgram_.UniformLocation("BodyM"), 1);
     glUniform1i(applyProgram_.UniformLocation("MatteAB"), 2);
+    glUniform1i(applyProgram_.UniformLocation("FaceT"), 3);
+    glUniform1i(applyProgram_.UniformLocation("Faces"), draw.faceTable != 0 ? draw.faces : 0);
     glUniform2f(applyProgram_.UniformLocation("MaxUV"), draw.maxUV[0], draw.maxUV[1]);
     glUniform2f(applyProgram_.UniformLocation("ImgSize"), draw.imgSize[0], draw.imgSize[1]);
     glUniform4f(applyProgram_.UniformLocation("Vp"), draw.viewport[0], draw.viewport[1], draw.viewport[2],

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "body/body_frame.h"
 #include "gpu/render_target.h"
 #include "gpu/screen_quad.h"
 #include "gpu/shader_program.h"
@@ -17,6 +18,8 @@ struct MatteDraw {
     float viewport[4] = {0, 0, 0, 0};  // destination rectangle in the bound framebuffer
     uint32_t mask = 0;             // "BodyM" the coefficients were made with
     uint32_t coefficients = 0;     // "MatteAB"
+    uint32_t faceTable = 0;        // "FaceT" of the faces shown
+    int32_t faces = 0;             // face slots to look at
 };
 
 class PersonMatte {
@@ -29,12 +32,12 @@ public:
     PersonMatte(const PersonMatte&) = delete;
     PersonMatte& operator=(const PersonMatte&) = delete;
 
-    // maskPiece: the preludes, the PHASES line and the mask reading functions.
+    // maskPiece: the preludes, the PHASES line, the mask reading functions and the face area.
     bool Setup(const std::string& maskPiece);
     void Teardown();
     // The filter over the current mask and picture: five passes on the grid.
     // Leaves the framebuffer binding and viewport to the caller.
-    void Run(uint32_t host, const float maxUV[2], const float imgSize[2], uint32_t mask, const ScreenQuad& quad);
+    void Run(const BodyFrame& frame, uint32_t mask, const ScreenQuad& quad);
     // Writes the matte into the alpha of the bound framebuffer over the
     // viewport set; the colour channels are left as they are.
     void Draw(const MatteDraw& draw, const ScreenQuad& quad) const;

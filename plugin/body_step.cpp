@@ -1,6 +1,8 @@
 // The frame driver's whole-body skin step: one slice of the person
 // segmentation, the mask update and the body statistics, while "All Skin" is
 // on and some skin treatment is asked for, or the person matte is.
+#include <algorithm>
+
 #include "gpu/render_target.h"
 #include "plugin/frame_input.h"
 #include "plugin/velvora.h"
@@ -105,5 +107,7 @@ void Velvora::DrawMatte(const FrameInput& input, const int32_t destination[4]) c
     for (int i = 0; i < 4; ++i) draw.viewport[i] = float(destination[i]);
     draw.mask = shownBody_->MaskTexture();
     draw.coefficients = shownBody_->MatteTexture();
+    draw.faceTable = faces_.faceTable;
+    draw.faces = std::min(facesToDraw_, beauty_.Slots());
     shownBody_->DrawMatte(draw);
 }

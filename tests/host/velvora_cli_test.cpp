@@ -361,7 +361,7 @@ TEST_F(VelvoraCli, ParamsListsTheTableAsTheHostReadsIt) {
     std::vector<std::string> rows;
     for (const std::string& line : Lines(run.out))
         if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) rows.push_back(line);
-    ASSERT_EQ(rows.size(), 39u) << run.out;
+    ASSERT_EQ(rows.size(), 40u) << run.out;
     auto has = [](const std::string& row, const char* text) { return row.find(text) != std::string::npos; };
     EXPECT_TRUE(has(rows[1], "Blur Level") && has(rows[1], "Base Beauty") && has(rows[1], "0 .. 100") &&
                 has(rows[1], "55"))
@@ -370,6 +370,7 @@ TEST_F(VelvoraCli, ParamsListsTheTableAsTheHostReadsIt) {
     EXPECT_TRUE(has(rows[34], "option") && has(rows[34], "3 (4)") && has(rows[34], "7 8")) << rows[34];
     EXPECT_TRUE(has(rows[38], "All Skin (side / back views)") && has(rows[38], "boolean") && has(rows[38], "on"))
         << rows[38];
+    EXPECT_TRUE(has(rows[39], "Alpha") && has(rows[39], "Settings") && has(rows[39], "1 Person")) << rows[39];
 }
 
 }  // namespace

@@ -346,7 +346,7 @@ TEST(ObsFilter, HdrFaceBeautifiedAndHighlightsKept) {
 // What OBS shows in the filter's properties dialog: the FFGL parameters in
 // their groups, with their labels, ranges, defaults and option lists.
 TEST(ObsFilter, PropertiesMirrorTheFfglParameters) {
-    ASSERT_EQ(gFfglParams.size(), 39u);
+    ASSERT_EQ(gFfglParams.size(), 40u);
     obs_properties_t* properties = obs_get_source_properties("velvora_filter");
     obs_data_t* defaults = obs_get_source_defaults("velvora_filter");
     ASSERT_NE(properties, nullptr) << "no velvora_filter registered";
