@@ -167,8 +167,8 @@ void BodySkin::RunFrame(const BodyFrame& frame) {
     saved.Restore();
 }
 
-void BodySkin::DrawMatte(const MatteDraw& draw) const {
-    if (matteReady_) matte_.Draw(draw, quad_);
+void BodySkin::DrawMatte(const BodyFrame& picture, const MatteDraw& draw) const {
+    if (matteReady_) matte_.Draw(picture, draw, quad_);
 }
 
 // Starts a network run: the view of this frame's picture into the net's input.

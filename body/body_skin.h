@@ -58,7 +58,7 @@ public:
     uint32_t MatteTexture() const { return MatteValid() ? matte_.Coefficients() : 0; }
     // The matte into the alpha of the bound framebuffer (draw's mask and
     // coefficients may be another copy's, made on the same context).
-    void DrawMatte(const MatteDraw& draw) const;
+    void DrawMatte(const BodyFrame& picture, const MatteDraw& draw) const;
     const GpuNet& Net() const { return net_; }
     const BodySkinCounters& Counters() const { return counters_; }
     // For tests: the statistics and blurs over the whole grid, as they ran

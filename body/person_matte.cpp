@@ -78,19 +78,19 @@ void PersonMatte::Blur(const RenderTarget& source, int32_t planes, const RenderT
     pass.Draw(target, kGridWidth, kGridHeight, quad, false);
 }
 
-void PersonMatte::Draw(const MatteDraw& draw, const ScreenQuad& quad) const {
+void PersonMatte::Draw(const BodyFrame& picture, const MatteDraw& draw, const ScreenQuad& quad) const {
     ScopedShaderBinding shader(applyProgram_.Id());
-    ScopedTextureBinding host(0, draw.host);
+    ScopedTextureBinding host(0, picture.host);
     ScopedTextureBinding mask(1, draw.mask);
     ScopedTextureBinding coefficients(2, draw.coefficients);
-    ScopedTextureBinding faces(3, draw.faceTable);
+    ScopedTextureBinding faces(3, picture.faceTable);
     glUniform1i(applyProgram_.UniformLocation("Host"), 0);
     glUniform1i(applyProgram_.UniformLocation("BodyM"), 1);
     glUniform1i(applyProgram_.UniformLocation("MatteAB"), 2);
     glUniform1i(applyProgram_.UniformLocation("FaceT"), 3);
-    glUniform1i(applyProgram_.UniformLocation("Faces"), draw.faceTable != 0 ? draw.faces : 0);
-    glUniform2f(applyProgram_.UniformLocation("MaxUV"), draw.maxUV[0], draw.maxUV[1]);
-    glUniform2f(applyProgram_.UniformLocation("ImgSize"), draw.imgSize[0], draw.imgSize[1]);
+    glUniform1i(applyProgram_.UniformLocation("Faces"), picture.faceTable != 0 ? picture.faces : 0);
+    glUniform2f(applyProgram_.UniformLocation("MaxUV"), picture.maxUV[0], picture.maxUV[1]);
+    glUniform2f(applyProgram_.UniformLocation("ImgSize"), picture.imgSize[0], picture.imgSize[1]);
     glUniform4f(applyProgram_.UniformLocation("Vp"), draw.viewport[0], draw.viewport[1], draw.viewport[2],
                 draw.viewport[3]);
     // Alpha only: the picture drawn before keeps its colour bit for bit.

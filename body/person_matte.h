@@ -10,16 +10,11 @@
 #include "gpu/screen_quad.h"
 #include "gpu/shader_program.h"
 
-// What the matte is drawn from and where, for one frame.
+// Where the matte is drawn and what it was made with, for one frame.
 struct MatteDraw {
-    uint32_t host = 0;             // the host picture, premultiplied
-    float maxUV[2] = {1.f, 1.f};
-    float imgSize[2] = {0.f, 0.f};
     float viewport[4] = {0, 0, 0, 0};  // destination rectangle in the bound framebuffer
     uint32_t mask = 0;             // "BodyM" the coefficients were made with
     uint32_t coefficients = 0;     // "MatteAB"
-    uint32_t faceTable = 0;        // "FaceT" of the faces shown
-    int32_t faces = 0;             // face slots to look at
 };
 
 class PersonMatte {
@@ -38,9 +33,10 @@ public:
     // The filter over the current mask and picture: five passes on the grid.
     // Leaves the framebuffer binding and viewport to the caller.
     void Run(const BodyFrame& frame, uint32_t mask, const ScreenQuad& quad);
-    // Writes the matte into the alpha of the bound framebuffer over the
-    // viewport set; the colour channels are left as they are.
-    void Draw(const MatteDraw& draw, const ScreenQuad& quad) const;
+    // Writes the matte of picture (its host picture, faces and slot count)
+    // into the alpha of the bound framebuffer over the viewport set; the
+    // colour channels are left as they are.
+    void Draw(const BodyFrame& picture, const MatteDraw& draw, const ScreenQuad& quad) const;
     // (a.rgb, b): the matte at a pixel of colour I is a . I + b.
     uint32_t Coefficients() const { return coefficients_.Texture(0); }
 

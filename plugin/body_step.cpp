@@ -1,8 +1,6 @@
 // The frame driver's whole-body skin step: one slice of the person
 // segmentation, the mask update and the body statistics, while "All Skin" is
 // on and some skin treatment is asked for, or the person matte is.
-#include <algorithm>
-
 #include "gpu/render_target.h"
 #include "plugin/frame_input.h"
 #include "plugin/velvora.h"
@@ -12,6 +10,19 @@ namespace {
 constexpr int32_t kStillReadings = 48;
 // Tracker frames a content box stays fresh.
 constexpr int32_t kContentBoxFrames = 30;
+
+// The picture and the faces the body module and the person matte work with.
+BodyFrame BodyPicture(const FrameInput& input, const FaceTracker& tracker) {
+    BodyFrame frame;
+    frame.host = input.texture;
+    frame.maxUV[0] = input.maxUV[0];
+    frame.maxUV[1] = input.maxUV[1];
+    frame.imgSize[0] = float(input.width);
+    frame.imgSize[1] = float(input.height);
+    frame.box = tracker.ContentTexture();
+    frame.faceTable = tracker.FaceTexture();
+    return frame;
+}
 }  // namespace
 
 BodySkinInputs Velvora::RunBodySkin(const FrameInput& input, const BeautySettings& settings, Velvora* lead,
@@ -50,14 +61,7 @@ BodySkinInputs Velvora::RunBodySkin(const FrameInput& input, const BeautySetting
         else tracker_.RefreshContentBox(input.texture);
     }
 
-    BodyFrame frame;
-    frame.host = input.texture;
-    frame.maxUV[0] = input.maxUV[0];
-    frame.maxUV[1] = input.maxUV[1];
-    frame.imgSize[0] = float(input.width);
-    frame.imgSize[1] = float(input.height);
-    frame.box = tracker.ContentTexture();
-    frame.faceTable = tracker.FaceTexture();
+    BodyFrame frame = BodyPicture(input, tracker);
     frame.skinTable = beauty_.SkinModelTexture();
     frame.repeat = tracker.HistTexture();
     frame.headWay = static_cast<int32_t>(values_[kHeadWay]);
@@ -96,18 +100,13 @@ BodySkinInputs Velvora::BodyInputs(const BodySkin& body, const BeautySettings& s
     return inputs;
 }
 
-void Velvora::DrawMatte(const FrameInput& input, const int32_t destination[4]) const {
+void Velvora::DrawMatte(const FrameInput& input, const FaceTracker& faces, const int32_t destination[4]) const {
     if (!MatteWanted() || shownBody_ == nullptr) return;
+    BodyFrame picture = BodyPicture(input, faces);
+    picture.faces = beauty_.Slots();
     MatteDraw draw;
-    draw.host = input.texture;
-    draw.maxUV[0] = input.maxUV[0];
-    draw.maxUV[1] = input.maxUV[1];
-    draw.imgSize[0] = float(input.width);
-    draw.imgSize[1] = float(input.height);
     for (int i = 0; i < 4; ++i) draw.viewport[i] = float(destination[i]);
     draw.mask = shownBody_->MaskTexture();
     draw.coefficients = shownBody_->MatteTexture();
-    draw.faceTable = faces_.faceTable;
-    draw.faces = std::min(facesToDraw_, beauty_.Slots());
-    shownBody_->DrawMatte(draw);
+    shownBody_->DrawMatte(picture, draw);
 }

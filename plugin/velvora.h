@@ -58,8 +58,9 @@ private:
     bool BodySkinWanted() const;
     // "Alpha" is "Person": the person matte goes into the output's alpha.
     bool MatteWanted() const { return values_[kAlpha] > 0.5f; }
-    // The person matte into the alpha of the bound framebuffer, over destination.
-    void DrawMatte(const FrameInput& input, const int32_t destination[4]) const;
+    // The person matte into the alpha of the bound framebuffer, over
+    // destination; faces: the tracker whose faces this frame shows.
+    void DrawMatte(const FrameInput& input, const FaceTracker& faces, const int32_t destination[4]) const;
     void MaybeWriteStatusLine(const FrameInput& input, const FaceTracker& used);
 
     // Sharing work with other copies on the same context (instance_sharing.cpp).
