@@ -489,6 +489,28 @@ TEST(ObsFilter, PropertyChangeShowsOnTheNextFrame) {
     EXPECT_GT(MeanDifference(whitened, meshed), 10 * steady) << "the face mesh did not show on the next frame";
 }
 
+// "Alpha" "Person": the matte reaches OBS as the filtered source's alpha
+// (which OBS composites with), over the colour "Picture" gives.
+TEST(ObsFilter, PersonMatteComesThroughAsAlpha) {
+    FilteredSource face(kFacePhoto);
+    face.AddFilter();
+    Picture picture, person;
+    for (int i = 0; i < kFrames; ++i) picture = face.Frame();
+    face.Change([](obs_data_t* settings) { obs_data_set_int(settings, "Alpha", 1); });
+    for (int i = 0; i < kFrames; ++i) person = face.Frame();
+    ASSERT_EQ(person.rgba.size(), picture.rgba.size());
+    size_t cut = 0, kept = 0;
+    for (size_t i = 3; i < person.rgba.size(); i += 4) {
+        cut += person.rgba[i] == 0;
+        kept += person.rgba[i] == 255;
+        EXPECT_EQ(picture.rgba[i], 255) << "Picture passes the photo's alpha through";
+    }
+    std::printf("obs: person matte cuts %zu and keeps %zu of %zu pixels; colour %.3f from Picture's\n", cut, kept,
+                person.rgba.size() / 4, MeanDifference(person, picture));
+    EXPECT_GT(cut, 0u) << "no background cut away";
+    EXPECT_GT(kept, person.rgba.size() / 4 / 4) << "the face is not kept";
+}
+
 // On an SDR source and on an HDR one: the filter's 8-bit and 16-bit float ways.
 TEST(ObsFilter, RemovedFilterReleasesEverything) {
     for (const bool hdr : {false, true}) {
