@@ -17,4 +17,6 @@ struct BodyFrame {
     int32_t faces = 1;              // face slots
     float fps = 60.f;               // smoothed host frame rate
     bool still = false;             // the picture has been still for a while
+    bool skin = true;               // body skin smoothing wants its statistics
+    bool matte = false;             // the person matte is wanted
 };

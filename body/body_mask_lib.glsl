@@ -22,13 +22,19 @@ vec4 BodyMaskAt(vec2 uv)
     return texture(BodyM, t);
 }
 
-// Person probability at view point uv: blends from the mask before to the
-// latest over PHASES frames, never below the face area.
+// The segmentation's person probability in mask texel m: blends from the
+// mask before to the latest over PHASES frames.
+float BodySegmentOf(vec3 m)
+{
+    float T = clamp((BodyInfo(4).y + 1.0) / float(PHASES), 0.0, 1.0);
+    return mix(m.y, m.x, T);
+}
+
+// Person probability at view point uv: the segmentation's, never below the face area.
 float BodyPerson(vec2 uv)
 {
     vec3 m = BodyMaskAt(uv).rgb;
-    float T = clamp((BodyInfo(4).y + 1.0) / float(PHASES), 0.0, 1.0);
-    return max(mix(m.y, m.x, T), m.z);
+    return max(BodySegmentOf(m), m.z);
 }
 
 // The eased area of the tracked faces at view point uv (the face and a little of the neck).

@@ -6,27 +6,10 @@ uniform sampler2D Prev;    // the mask texture of the previous frame
 uniform sampler2D SkinT;   // per-face skin model: texels 0, 1 model, 2 noise
 uniform sampler2D Dup;     // x above 0.5: this picture repeats the previous one
 uniform int PrevOk;
-uniform int Faces;
 uniform float Fps;
 uniform float NewGen;      // the completed run's number mod 1024, -1 for none
 
 out vec4 o;
-
-// An ellipse from the forehead to below the chin, with a little of the neck.
-float FaceArea(vec2 p)
-{
-    float area = 0.0;
-    for (int b = 0; b < Faces; ++b) {
-        if (!Active(b)) continue;
-        vec4 tl = Tile(b);
-        float fh = tl.z / 2.5;
-        if (fh <= 0.0) continue;
-        vec2 d = Rot(-tl.w) * (p - tl.xy) / fh + vec2(0.0, 0.15);
-        float r = length(d / vec2(0.62, 0.78));
-        area = max(area, 1.0 - smoothstep(0.7, 1.0, r));
-    }
-    return area;
-}
 
 // Eases in over 1/8 second and out over 1/3 second.
 float FaceZ(ivec2 q, vec4 roi, float rot, float prevZ)

@@ -38,8 +38,9 @@ bool BodySkin::Build(const std::string& prelude) {
     const std::string cellVertex = WithBodyInfoFlat(prelude + glsl::gpu_cell_grid_vertex + glsl::body_body_info_vertex +
                                                     glsl::body_body_cells_vertex);
     const std::string cellPiece = WithBodyInfoFlat(maskPiece);
+    maskPiece_ = maskPiece + glsl::body_face_area;
     bool ok = viewProgram_.Build(vertex, viewPiece + glsl::body_body_view) &&
-              maskProgram_.Build(vertex, viewPiece + glsl::body_body_mask_update) &&
+              maskProgram_.Build(vertex, viewPiece + glsl::body_face_area + glsl::body_body_mask_update) &&
               statisticsProgram_.Build(cellVertex, cellPiece + glsl::body_body_statistics) &&
               blurProgram_.Build(cellVertex, cellPiece + glsl::body_body_blur) &&
               cellsProgram_.Build(vertex, maskPiece + glsl::body_body_cells);
@@ -79,14 +80,18 @@ void BodySkin::Teardown() {
     statisticsProgram_.Release();
     blurProgram_.Release();
     cellsProgram_.Release();
+    matte_.Teardown();
+    matteReady_ = false;
     quad_.Release();
     ready_ = false;
     maskValid_ = false;
+    skinFresh_ = matteFresh_ = false;
     phase_ = 0;
 }
 
 void BodySkin::ResetMask() {
     maskValid_ = false;
+    skinFresh_ = matteFresh_ = false;
     skipCount_ = 0;
     phase_ = 0;
     generation_ = -1;
@@ -103,6 +108,7 @@ bool BodySkin::AdoptFrom(const BodySkin& other) {
         return false;
     }
     maskValid_ = true;
+    skinFresh_ = matteFresh_ = false;
     skipCount_ = 0;
     cur_ = other.cur_;
     phase_ = 0;
@@ -135,7 +141,10 @@ void BodySkin::RunFrame(const BodyFrame& frame) {
     // valid, every picture pass leaves the body alone and the statistics
     // would go unread.
     const bool resultTaken = generation_ >= 0;
-    if (resultTaken && (!shortcut || skipCount_ % kShortcutFilterEvery == 1)) {
+    const bool filterDue = !shortcut || skipCount_ % kShortcutFilterEvery == 1;
+    if (!frame.skin) skinFresh_ = false;
+    if (resultTaken && frame.skin && (filterDue || !skinFresh_)) {
+        skinFresh_ = true;
         counters_.filterRuns += 1;
         // Left-out cells keep zeros, which no picture pass reads. On a still
         // picture the coefficients serve several frames whose masks may
@@ -148,7 +157,18 @@ void BodySkin::RunFrame(const BodyFrame& frame) {
         BlurPass(blur_[1], blur_[0], 1.f, 0.f, 0, 3, frame);
         BlurPass(blur_[0], coefficients_, 0.f, 1.f, 0, 4, frame);
     }
+    if (!frame.matte) matteFresh_ = false;
+    if (frame.matte && !matteReady_) matteReady_ = matte_.Setup(maskPiece_);
+    if (resultTaken && frame.matte && matteReady_ && (filterDue || !matteFresh_)) {
+        matteFresh_ = true;
+        counters_.matteRuns += 1;
+        matte_.Run(frame, MaskTexture(), quad_);
+    }
     saved.Restore();
+}
+
+void BodySkin::DrawMatte(const BodyFrame& picture, const MatteDraw& draw) const {
+    if (matteReady_) matte_.Draw(picture, draw, quad_);
 }
 
 // Starts a network run: the view of this frame's picture into the net's input.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "body/body_frame.h"
+#include "body/person_matte.h"
 #include "gpu/screen_quad.h"
 #include "gpu/render_target.h"
 #include "gpu/shader_program.h"
@@ -17,6 +18,7 @@ struct BodySkinCounters {
     int64_t netSlices = 0;
     int64_t shortcutFrames = 0;  // still-picture frames without network work
     int64_t filterRuns = 0;      // statistics and blur runs
+    int64_t matteRuns = 0;       // person matte filter runs
 };
 
 class BodySkin {
@@ -51,6 +53,12 @@ public:
     uint32_t MaskTexture() const { return masks_[cur_].Texture(0); }
     uint32_t CoefficientA() const { return coefficients_.Texture(0); }
     uint32_t CoefficientB() const { return coefficients_.Texture(1); }
+    // The person matte of this frame's mask, or none when it was not asked for.
+    bool MatteValid() const { return matteFresh_ && maskValid_; }
+    uint32_t MatteTexture() const { return MatteValid() ? matte_.Coefficients() : 0; }
+    // The matte into the alpha of the bound framebuffer (draw's mask and
+    // coefficients may be another copy's, made on the same context).
+    void DrawMatte(const BodyFrame& picture, const MatteDraw& draw) const;
     const GpuNet& Net() const { return net_; }
     const BodySkinCounters& Counters() const { return counters_; }
     // For tests: the statistics and blurs over the whole grid, as they ran
@@ -87,6 +95,13 @@ private:
     ShaderProgram cellsProgram_;
     bool wholeGrid_ = false;
     bool wholeGridRun_ = false;  // this frame's filter works on the whole grid
+    // The skin statistics and the matte belong to the current mask; a frame
+    // without them (not asked for) leaves them stale until they run again.
+    bool skinFresh_ = false;
+    bool matteFresh_ = false;
+    PersonMatte matte_;          // made on the first frame that asks for a matte
+    bool matteReady_ = false;
+    std::string maskPiece_;      // the matte's programs start with it
     bool pointCells_ = false;   // the context draws point sprites 16 texels wide
     RenderTarget noSkinModel_;  // stands in for "SkinT" while no face has a skin model
 

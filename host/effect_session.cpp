@@ -36,6 +36,7 @@ bool EffectSession::Start(int width, int height, const std::vector<ParamSetting>
             return false;
         }
     }
+    matteAlpha_ = MatteAlphaWanted(plugin_, settings);
     for (int k = 1; k < copies; ++k) {
         auto target = std::make_unique<HostFrame>();
         if (!target->Create(width, height)) {
@@ -80,7 +81,7 @@ bool EffectSession::Process(double seconds, std::string* error) {
 }
 
 bool EffectSession::ReadOutput(Picture* result, std::string* error) {
-    if (!frame_.ReadOutput(result)) {
+    if (!frame_.ReadOutput(result, matteAlpha_)) {
         *error = "cannot read the frame back from the GPU";
         return false;
     }

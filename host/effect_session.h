@@ -31,12 +31,15 @@ public:
     bool ReadOutput(Picture* result, std::string* error);
 
     FFInstanceID Instance() const { return instance_; }
+    // The output's alpha is the person matte (settings put "Alpha" on "Person").
+    bool MatteAlpha() const { return matteAlpha_; }
 
 private:
     const PluginClient& plugin_;
     HeadlessContext context_;
     HostFrame frame_;
     FFInstanceID instance_ = nullptr;
+    bool matteAlpha_ = false;
     std::vector<std::unique_ptr<HostFrame>> copyTargets_;
     std::vector<FFInstanceID> copies_;
 };

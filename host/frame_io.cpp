@@ -104,7 +104,7 @@ void HostFrame::BindOutput() const {
     glViewport(0, 0, outputWidth_, outputHeight_);
 }
 
-bool HostFrame::ReadOutput(Picture* picture) {
+bool HostFrame::ReadOutput(Picture* picture, bool straight) {
     if (framebuffer_ == 0) return false;
     staging_.resize(static_cast<size_t>(outputWidth_) * outputHeight_ * 4);
     GLint previous = 0;
@@ -121,7 +121,7 @@ bool HostFrame::ReadOutput(Picture* picture) {
         const uint8_t* source = staging_.data() + static_cast<size_t>(outputHeight_ - 1 - y) * outputWidth_ * 4;
         uint8_t* target = picture->Row(y);
         std::memcpy(target, source, static_cast<size_t>(outputWidth_) * 4);
-        for (int x = 0; x < outputWidth_ * 4; x += 4) {
+        for (int x = 0; !straight && x < outputWidth_ * 4; x += 4) {
             unsigned alpha = source[x + 3];
             if (alpha == 255) continue;
             for (int c = 0; c < 3; ++c) {

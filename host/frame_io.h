@@ -29,7 +29,10 @@ public:
     // Binds the output framebuffer for drawing and reading and sets the
     // viewport to cover it, as a host does before calling the plugin.
     void BindOutput() const;
-    bool ReadOutput(Picture* picture);
+    // The output comes back with straight alpha: premultiplied colour is
+    // divided by its alpha, unless the effect wrote straight colour already
+    // (its person matte leaves the colour as drawn).
+    bool ReadOutput(Picture* picture, bool straight = false);
 
     uint32_t Framebuffer() const { return framebuffer_; }
     uint32_t Texture() const { return texture_; }

@@ -109,3 +109,11 @@ bool ResolveSettings(const PluginClient& plugin, const std::vector<std::string>&
     }
     return true;
 }
+
+bool MatteAlphaWanted(const PluginClient& plugin, const std::vector<ParamSetting>& settings) {
+    const int alpha = plugin.FindParam("Alpha");
+    bool person = false;
+    for (const ParamSetting& setting : settings)
+        if (alpha >= 0 && setting.index == FFUInt32(alpha)) person = setting.value > 0.5f;
+    return person;
+}

@@ -6,6 +6,11 @@
 
 #include "host/plugin_client.h"
 
+struct ParamSetting;
+// Whether the settings put "Alpha" on "Person": the output's alpha is then
+// the person matte over the picture's own (straight) colour.
+bool MatteAlphaWanted(const PluginClient& plugin, const std::vector<ParamSetting>& settings);
+
 struct ParamSetting {
     FFUInt32 index = 0;
     float value = 0.f;

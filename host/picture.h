@@ -22,3 +22,6 @@ struct Picture {
 
 // Left half `left`, right half `right`, side by side; heights must match.
 Picture SideBySide(const Picture& left, const Picture& right);
+// Before | after over a checkerboard | the after's alpha as grey, all opaque:
+// how a person matte cuts the picture out.
+Picture MattePanels(const Picture& before, const Picture& after);

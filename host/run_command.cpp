@@ -19,6 +19,11 @@
 
 namespace {
 
+// What the output file shows of one frame.
+Picture Shown(const CommandLine& line, const EffectSession& session, const Picture& input, const Picture& result) {
+    if (!line.sideBySide) return result;
+    return session.MatteAlpha() ? MattePanels(input, result) : SideBySide(input, result);
+}
 
 int RunPicture(const CommandLine& line, const PluginClient& plugin, const std::vector<ParamSetting>& settings) {
     std::string error;
@@ -47,7 +52,7 @@ int RunPicture(const CommandLine& line, const PluginClient& plugin, const std::v
             return kExitFailure;
         }
     }
-    if (!WritePicture(output.Path(), line.sideBySide ? SideBySide(input, result) : result, &error) ||
+    if (!WritePicture(output.Path(), Shown(line, session, input, result), &error) ||
         !output.Commit(&error)) {
         PrintError(error);
         return kExitFailure;
@@ -80,14 +85,16 @@ int RunVideo(const CommandLine& line, const PluginClient& plugin, const std::vec
         PrintError(error);
         return kExitBadInput;
     }
-    VideoWriter writer;
-    int outputWidth = line.sideBySide ? 2 * info.width : info.width;
-    if (!writer.Open(output.Path(), outputWidth, info.height, info.rate, line.input, &error)) {
+    EffectSession session(plugin);
+    if (!session.Start(info.width, info.height, settings, &error, line.copies)) {
         PrintError(error);
         return kExitFailure;
     }
-    EffectSession session(plugin);
-    if (!session.Start(info.width, info.height, settings, &error, line.copies)) {
+    VideoWriter writer;
+    const int panels = line.sideBySide ? (session.MatteAlpha() ? 3 : 2) : 1;
+    // The matte travels in the file's alpha; side-by-side panels are opaque.
+    const bool alpha = session.MatteAlpha() && !line.sideBySide;
+    if (!writer.Open(output.Path(), panels * info.width, info.height, info.rate, line.input, alpha, &error)) {
         PrintError(error);
         return kExitFailure;
     }
@@ -100,7 +107,7 @@ int RunVideo(const CommandLine& line, const PluginClient& plugin, const std::vec
     while (got == 1 && (limit == 0 || done < limit)) {
         if (!session.Upload(input) || !session.Process(done / info.fps, &error) ||
             !session.ReadOutput(&result, &error) ||
-            !writer.Write(line.sideBySide ? SideBySide(input, result) : result, &error)) {
+            !writer.Write(Shown(line, session, input, result), &error)) {
             progress.Finish(done);
             PrintError(error.empty() ? "cannot upload a frame" : error);
             return kExitFailure;
@@ -150,6 +157,12 @@ int RunCommand(const CommandLine& line) {
     std::vector<ParamSetting> settings;
     if (!ResolveSettings(plugin, line.settings, &settings, &error)) {
         PrintError(error);
+        return kExitBadInput;
+    }
+    if (!pictureIn && !line.sideBySide && MatteAlphaWanted(plugin, settings) &&
+        !VideoAlphaCodec(line.output, nullptr)) {
+        PrintError("'" + line.output + "': the person matte needs a video format that carries alpha: " +
+                   kVideoAlphaFormats);
         return kExitBadInput;
     }
     return pictureIn ? RunPicture(line, plugin, settings) : RunVideo(line, plugin, settings);

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -118,8 +119,21 @@ int VideoReader::Read(Picture* frame, std::string* error) {
     return -1;
 }
 
+bool VideoAlphaCodec(const std::string& path, std::vector<std::string>* options) {
+    const size_t dot = path.find_last_of('.');
+    std::string extension = dot == std::string::npos ? std::string() : path.substr(dot);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::vector<std::string> chosen;
+    if (extension == ".mov") chosen = {"-c:v", "prores_ks", "-profile:v", "4444", "-pix_fmt", "yuva444p10le"};
+    else if (extension == ".webm") chosen = {"-c:v", "libvpx-vp9", "-pix_fmt", "yuva420p"};
+    else if (extension == ".mkv") chosen = {"-c:v", "ffv1", "-pix_fmt", "bgra"};
+    else return false;
+    if (options != nullptr) options->insert(options->end(), chosen.begin(), chosen.end());
+    return true;
+}
+
 bool VideoWriter::Open(const std::string& path, int width, int height, const std::string& rate,
-                       const std::string& audioSource, std::string* error) {
+                       const std::string& audioSource, bool alpha, std::string* error) {
     path_ = path;
     std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgba",
                                      "-s", std::to_string(width) + "x" + std::to_string(height), "-framerate", rate,
@@ -130,7 +144,8 @@ bool VideoWriter::Open(const std::string& path, int width, int height, const std
         for (const char* arg : {"-map", "0:v", "-map", "1:a?", "-shortest"}) argv.push_back(arg);
     }
     // 4:2:0 plays everywhere but needs even sides; otherwise ffmpeg picks.
-    if (width % 2 == 0 && height % 2 == 0)
+    const bool alphaCodec = alpha && VideoAlphaCodec(path, &argv);
+    if (!alphaCodec && width % 2 == 0 && height % 2 == 0)
         for (const char* arg : {"-pix_fmt", "yuv420p"}) argv.push_back(arg);
     // The effect needs the cores more than the file needs its last few per
     // cent of size: H.264's veryfast preset takes a fraction of the default's

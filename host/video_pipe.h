@@ -4,6 +4,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/child_process.h"
 #include "host/picture.h"
@@ -31,12 +32,20 @@ private:
     ChildProcess decoder_;
 };
 
+// The containers that keep a video's alpha, and the codec each gets:
+// .mov ProRes 4444 (yuva444p10le), .webm VP9 (yuva420p), .mkv FFV1 (bgra).
+constexpr const char* kVideoAlphaFormats = ".mov (ProRes 4444), .webm (VP9) or .mkv (FFV1)";
+// The encoder options for an alpha-carrying video at `path`; false (and
+// nothing added) when its container is none of those.
+bool VideoAlphaCodec(const std::string& path, std::vector<std::string>* options);
+
 class VideoWriter {
 public:
     // Encodes to `path` in the container its extension names; the audio of
-    // `audioSource`, if it has any, is copied along.
+    // `audioSource`, if it has any, is copied along. With alpha the frames'
+    // alpha goes into the file (VideoAlphaCodec).
     bool Open(const std::string& path, int width, int height, const std::string& rate, const std::string& audioSource,
-              std::string* error);
+              bool alpha, std::string* error);
     bool Write(const Picture& frame, std::string* error);
     // Ends the stream and waits for the encoder; false when it failed.
     bool Finish(std::string* error);

@@ -1,6 +1,6 @@
 // The frame driver's whole-body skin step: one slice of the person
 // segmentation, the mask update and the body statistics, while "All Skin" is
-// on and some skin treatment is asked for.
+// on and some skin treatment is asked for, or the person matte is.
 #include "gpu/render_target.h"
 #include "plugin/frame_input.h"
 #include "plugin/velvora.h"
@@ -10,14 +10,26 @@ namespace {
 constexpr int32_t kStillReadings = 48;
 // Tracker frames a content box stays fresh.
 constexpr int32_t kContentBoxFrames = 30;
+
+// The picture and the faces the body module and the person matte work with.
+BodyFrame BodyPicture(const FrameInput& input, const FaceTracker& tracker) {
+    BodyFrame frame;
+    frame.host = input.texture;
+    frame.maxUV[0] = input.maxUV[0];
+    frame.maxUV[1] = input.maxUV[1];
+    frame.imgSize[0] = float(input.width);
+    frame.imgSize[1] = float(input.height);
+    frame.box = tracker.ContentTexture();
+    frame.faceTable = tracker.FaceTexture();
+    return frame;
+}
 }  // namespace
 
 BodySkinInputs Velvora::RunBodySkin(const FrameInput& input, const BeautySettings& settings, Velvora* lead,
                                     bool changed) {
     SharingState& s = sharing_;
-    const bool wanted = values_[kAllSkin] > 0.5f &&
-                        (values_[kBlurLevel] > 0.f || values_[kColorLevel] > 0.f || values_[kRedLevel] > 0.f);
-    if (!wanted) {
+    shownBody_ = nullptr;
+    if (!BodySkinWanted() && !MatteWanted()) {
         body_.ResetMask();
         s.borrowedBody = false;
         return BodySkinInputs{};
@@ -28,6 +40,7 @@ BodySkinInputs Velvora::RunBodySkin(const FrameInput& input, const BeautySetting
     if (lead != nullptr && lead->bodySerial_ == lead->serial_ && lead->sharing_.bodyHash == s.bodyHash &&
         lead->body_.MaskValid()) {
         s.borrowedBody = true;
+        shownBody_ = &lead->body_;
         return BodyInputs(lead->body_, settings);
     }
     // Stops borrowing: go on from the lead's mask where it can, else start over.
@@ -48,14 +61,7 @@ BodySkinInputs Velvora::RunBodySkin(const FrameInput& input, const BeautySetting
         else tracker_.RefreshContentBox(input.texture);
     }
 
-    BodyFrame frame;
-    frame.host = input.texture;
-    frame.maxUV[0] = input.maxUV[0];
-    frame.maxUV[1] = input.maxUV[1];
-    frame.imgSize[0] = float(input.width);
-    frame.imgSize[1] = float(input.height);
-    frame.box = tracker.ContentTexture();
-    frame.faceTable = tracker.FaceTexture();
+    BodyFrame frame = BodyPicture(input, tracker);
     frame.skinTable = beauty_.SkinModelTexture();
     frame.repeat = tracker.HistTexture();
     frame.headWay = static_cast<int32_t>(values_[kHeadWay]);
@@ -65,21 +71,42 @@ BodySkinInputs Velvora::RunBodySkin(const FrameInput& input, const BeautySetting
     frame.faces = beauty_.Slots();
     frame.fps = float(clock_.smoothedFps);
     frame.still = tracker.StillCount() >= kStillReadings;
+    frame.skin = BodySkinWanted();
+    frame.matte = MatteWanted();
     body_.RunFrame(frame);
     bodySerial_ = serial_;
+    shownBody_ = &body_;
     saved.Restore();
     return BodyInputs(body_, settings);
 }
 
-BodySkinInputs Velvora::BodyInputs(const BodySkin& body, const BeautySettings& settings) {
+bool Velvora::BodySkinWanted() const {
+    return values_[kAllSkin] > 0.5f &&
+           (values_[kBlurLevel] > 0.f || values_[kColorLevel] > 0.f || values_[kRedLevel] > 0.f);
+}
+
+// "All Skin" off leaves the body path off in the picture passes, also while
+// the mask runs for the matte.
+BodySkinInputs Velvora::BodyInputs(const BodySkin& body, const BeautySettings& settings) const {
     BodySkinInputs inputs;
     inputs.mask = body.MaskTexture();
     inputs.coefficientA = body.CoefficientA();
     inputs.coefficientB = body.CoefficientB();
-    inputs.on = body.MaskValid() ? 1 : 0;
+    inputs.on = body.MaskValid() && BodySkinWanted() ? 1 : 0;
     inputs.blur = settings.blur;
     inputs.detail = settings.texKeep + settings.sharpen;
     inputs.color = settings.color;
     inputs.red = settings.red;
     return inputs;
+}
+
+void Velvora::DrawMatte(const FrameInput& input, const FaceTracker& faces, const int32_t destination[4]) const {
+    if (!MatteWanted() || shownBody_ == nullptr) return;
+    BodyFrame picture = BodyPicture(input, faces);
+    picture.faces = beauty_.Slots();
+    MatteDraw draw;
+    for (int i = 0; i < 4; ++i) draw.viewport[i] = float(destination[i]);
+    draw.mask = shownBody_->MaskTexture();
+    draw.coefficients = shownBody_->MatteTexture();
+    shownBody_->DrawMatte(picture, draw);
 }

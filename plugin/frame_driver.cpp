@@ -178,6 +178,7 @@ bool Velvora::RunFrame(const FrameInput& input, const int32_t hostViewport[4]) {
     composite.twinGuard = twinGuard;
     composite.body = body;
     beauty_.DrawComposite(beauty, composite);
+    DrawMatte(input, faceSource, destination);
     host.Restore();
     if (captured) {
         capture_.Show(capture_.Texture(), 0, 0, hostViewport, false, quad_);

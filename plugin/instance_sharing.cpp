@@ -55,6 +55,9 @@ void Velvora::ComputeIdentityHashes(const FrameInput& input) {
     uint64_t body = geometry;
     for (ParamIndex index : {kHeadWay, kSmoothModel, kBlurLevel}) body = HashFloat(body, values_[index]);
     body = HashInt(body, beauty_.Slots());
+    // What the body module works out for the frame: a copy that borrows it needs the same.
+    body = HashInt(body, BodySkinWanted() ? 1 : 0);
+    body = HashInt(body, MatteWanted() ? 1 : 0);
     uint64_t all = geometry;
     for (uint32_t i = 0; i < kParamCount; ++i) all = HashFloat(all, values_[i]);
     sharing_.geometryHash = geometry;

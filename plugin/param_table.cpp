@@ -11,6 +11,7 @@ const char* const kLipColors[] = {"Rose", "Coral", "Red", "Pink", "Nude", "Berry
 const char* const kFaceSizes[] = {"Small", "Large"};
 const char* const kFaceNumbers[] = {"1", "2", "3", "4", "5", "6", "7", "8"};
 const char* const kHeadWays[] = {"Up", "Left", "Down", "Right"};
+const char* const kAlphas[] = {"Picture", "Person"};
 }  // namespace
 
 const ParamDef kParamTable[kParamCount] = {
@@ -53,6 +54,7 @@ const ParamDef kParamTable[kParamCount] = {
     {"Anti-Flicker", "Anti-Flicker", "Settings", 0, 100, 80, S},
     {"Show Face Mesh", "Show Face Mesh", "Settings", 0, 1, 0, B},
     {"All Skin", "All Skin (side / back views)", "Settings", 0, 1, 1, B},
+    {"Alpha", "Alpha", "Settings", 0, 1, 0, O},
 };
 
 const char* const* OptionLabels(uint32_t index, int* count) {
@@ -62,6 +64,7 @@ const char* const* OptionLabels(uint32_t index, int* count) {
         case kLipColor: *count = 6; return kLipColors;
         case kFaceSize: *count = 2; return kFaceSizes;
         case kMaxFaceNumber: *count = 8; return kFaceNumbers;
+        case kAlpha: *count = 2; return kAlphas;
         default: *count = 4; return kHeadWays;
     }
 }

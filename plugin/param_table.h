@@ -1,5 +1,5 @@
-// The effect's 39 parameters as the host sees them, addressed by index 0..38
-// everywhere. Values are stored as floats in each parameter's own range.
+// The effect's 40 parameters as the host sees them, addressed by index 0..39
+// everywhere. New parameters go at the end: hosts store them by name and index. Values are stored as floats in each parameter's own range.
 #pragma once
 #include <cstdint>
 
@@ -15,7 +15,7 @@ struct ParamDef {
     ParamKind kind;
 };
 
-constexpr uint32_t kParamCount = 39;
+constexpr uint32_t kParamCount = 40;
 extern const ParamDef kParamTable[kParamCount];
 
 // Parameter indices the code refers to by name.
@@ -24,7 +24,7 @@ enum ParamIndex : uint32_t {
     kRemovePouch, kRemoveFolds, kCheekThinning, kEyeEnlarging, kEyeCircle, kChin, kForehead, kNose,
     kMouth, kLipThick, kCheekV, kCheekNarrow, kCheekShort, kCheekSmall, kCheekbones, kPhiltrum, kSmile,
     kJaw, kMakeupLook, kMakeupAmount, kFoundation, kLipstick, kLipColor, kBlush, kEyeshadow, kEyebrow,
-    kFaceSize, kMaxFaceNumber, kHeadWay, kAntiFlicker, kShowFaceMesh, kAllSkin,
+    kFaceSize, kMaxFaceNumber, kHeadWay, kAntiFlicker, kShowFaceMesh, kAllSkin, kAlpha,
 };
 
 // The option labels of a parameter: its own list, or the four "Head Way"

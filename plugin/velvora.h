@@ -53,7 +53,14 @@ private:
     // lead: the copy whose face AI this frame shows, or null.
     BodySkinInputs RunBodySkin(const struct FrameInput& input, const BeautySettings& settings, Velvora* lead,
                                bool changed);
-    static BodySkinInputs BodyInputs(const BodySkin& body, const BeautySettings& settings);
+    BodySkinInputs BodyInputs(const BodySkin& body, const BeautySettings& settings) const;
+    // Body skin smoothing is asked for: "All Skin" on and some skin treatment.
+    bool BodySkinWanted() const;
+    // "Alpha" is "Person": the person matte goes into the output's alpha.
+    bool MatteWanted() const { return values_[kAlpha] > 0.5f; }
+    // The person matte into the alpha of the bound framebuffer, over
+    // destination; faces: the tracker whose faces this frame shows.
+    void DrawMatte(const FrameInput& input, const FaceTracker& faces, const int32_t destination[4]) const;
     void MaybeWriteStatusLine(const FrameInput& input, const FaceTracker& used);
 
     // Sharing work with other copies on the same context (instance_sharing.cpp).
@@ -110,4 +117,5 @@ private:
     FrameStats stats_;
     BodySkin body_;
     int64_t bodySerial_ = -1;  // the serial of the last frame that ran the body skin
+    const BodySkin* shownBody_ = nullptr;  // the body module this frame shows (own or the lead's)
 };

@@ -17,7 +17,7 @@
 #include "tests/support/effect_instance.h"
 #include "tests/support/float_image.h"
 #include "tests/support/picture_measures.h"
-#include "tests/support/plugin_test.h"
+#include "tests/support/photo_effect.h"
 
 namespace {
 
@@ -52,48 +52,11 @@ struct PersonMask {
 
 }  // namespace
 
-class BodyEffect : public PluginTest {
+class BodyEffect : public PhotoEffect {
 protected:
-    void Open(const char* photo) {
-        ASSERT_TRUE(LoadImage(TestDataPath(photo), photo_));
-        ASSERT_TRUE(host_.Create(photo_.width, photo_.height, GL_RGBA8, false, 1));
-        effect_ = Instantiate(photo_.width, photo_.height);
-        ASSERT_NE(effect_, nullptr);
-    }
-    // Lets the next case Open another photo.
-    void Close() {
-        host_.Destroy();
-        Deinstantiate(effect_);
-        effect_ = nullptr;
-        frames_ = 0;
-    }
-    void TearDown() override {
-        host_.Destroy();
-        PluginTest::TearDown();
-    }
-
-    // Camera frames at 30 frames per second through plugMain; the last result.
-    FloatImage Frames(int count) {
-        const GLuint input = UploadImage(photo_);
-        const FFGLTextureStruct texture{FFUInt32(photo_.width), FFUInt32(photo_.height), FFUInt32(photo_.width),
-                                        FFUInt32(photo_.height), input};
-        for (int i = 0; i < count; ++i) {
-            glBindFramebuffer(GL_FRAMEBUFFER, host_.framebuffer);
-            glViewport(0, 0, photo_.width, photo_.height);
-            plugin_.SetTime(effect_, frames_++ / 30.0);
-            EXPECT_EQ(plugin_.Process(effect_, &texture, host_.framebuffer), FF_SUCCESS);
-        }
-        glDeleteTextures(1, &input);
-        return ReadImage(host_.Texture(0), photo_.width, photo_.height);
-    }
     PersonMask Mask() const {
         return {ReadTextureRGBA(EffectBody(effect_).MaskTexture(), kMaskW, kMaskH + 1)};
     }
-
-    FloatImage photo_;
-    RenderTarget host_;
-    FFInstanceID effect_ = nullptr;
-    int frames_ = 0;
 };
 
 TEST_F(BodyEffect, ChangesNothingOutsideThePersonMask) {

@@ -126,7 +126,9 @@ TEST_P(StillConvergence, StillLandmarksEndAsExactAsUnderCameraNoise) {
                 GetParam().name, 100 * apart, eye, 100 * stillToMesh, 100 * noisyToMesh, (long long)lateRuns);
     EXPECT_LT(apart, kStillTolerance);
     // No further from MediaPipe's own settled mesh than under noise.
-    if (stillToMesh >= 0.f) EXPECT_LT(stillToMesh, noisyToMesh + 0.002f);
+    if (stillToMesh >= 0.f) {
+        EXPECT_LT(stillToMesh, noisyToMesh + 0.002f);
+    }
     EXPECT_EQ(lateRuns, 0) << "the still picture never settled";
 }
 

@@ -2,6 +2,7 @@
 // and back, and bad input answered with one error line, status 2 and no file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -149,6 +150,67 @@ TEST_F(VelvoraCli, VideoKeepsFrameCountSizeAndPicture) {
     EXPECT_EQ(FilesIn(dir_), (std::set<std::string>{"clip.mp4", "out.mp4"}));
 }
 
+// "Alpha=Person": the matte in a PNG's alpha over the colour "Picture" gives,
+// three panels side by side, and in the alpha of the videos that carry it.
+TEST_F(VelvoraCli, PersonMatteTravelsInTheFilesAlpha) {
+    const std::string face = TestDataPath("astronaut_face_192.png");
+    std::string error;
+    Result run = RunVelvora({"run", face, In("picture.png"), "--frames", "12"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    run = RunVelvora({"run", face, In("person.png"), "--frames", "12", "--set", "Alpha=Person"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    Picture picture, person;
+    ASSERT_TRUE(ReadPicture(In("picture.png"), &picture, &error)) << error;
+    ASSERT_TRUE(ReadPicture(In("person.png"), &person, &error)) << error;
+    ASSERT_EQ(person.rgba.size(), picture.rgba.size());
+    auto alphaCounts = [](const Picture& p, size_t* cut, size_t* kept) {
+        *cut = *kept = 0;
+        for (size_t i = 3; i < p.rgba.size(); i += 4) {
+            *cut += p.rgba[i] == 0;
+            *kept += p.rgba[i] == 255;
+        }
+    };
+    size_t cut = 0, kept = 0, colourDiffers = 0;
+    for (size_t i = 0; i < picture.rgba.size(); i += 4)
+        colourDiffers += !std::equal(&picture.rgba[i], &picture.rgba[i + 3], &person.rgba[i]);
+    alphaCounts(person, &cut, &kept);
+    EXPECT_EQ(colourDiffers, 0u);
+    EXPECT_GT(cut, 0u) << "no background cut away";
+    EXPECT_GT(kept, person.rgba.size() / 4 / 4) << "the face is not kept";
+
+    run = RunVelvora({"run", face, In("panels.png"), "--frames", "12", "--side-by-side", "--set", "Alpha=Person"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    Picture panels;
+    ASSERT_TRUE(ReadPicture(In("panels.png"), &panels, &error)) << error;
+    EXPECT_EQ(panels.width, 3 * person.width);
+    alphaCounts(panels, &cut, &kept);
+    EXPECT_EQ(kept, panels.rgba.size() / 4) << "side-by-side panels are opaque";
+
+    // Half a second of the still face: the matte is there from the ninth frame on.
+    ChildProcess ffmpeg;
+    ASSERT_TRUE(ffmpeg.Start({"ffmpeg", "-nostdin", "-v", "error", "-y", "-loop", "1", "-i", face, "-t", "0.6", "-r",
+                              "25", "-pix_fmt", "yuv444p", "-c:v", "ffv1", In("face.mkv")},
+                             false, false, &error) &&
+                ffmpeg.Wait() == 0)
+        << error;
+    for (const char* video : {"person.mov", "person.webm", "person.mkv"}) {
+        SCOPED_TRACE(video);
+        run = RunVelvora({"run", In("face.mkv"), In(video), "--set", "Alpha=Person"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        // The last frame as a PNG; FFmpeg's own VP9 decoder would drop the alpha.
+        std::vector<std::string> decode = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
+        if (std::string(video) == "person.webm") decode.insert(decode.end(), {"-c:v", "libvpx-vp9"});
+        decode.insert(decode.end(), {"-i", In(video), "-update", "1", "-pix_fmt", "rgba", In("last.png")});
+        ChildProcess decoder;
+        ASSERT_TRUE(decoder.Start(decode, false, false, &error) && decoder.Wait() == 0) << error;
+        Picture last;
+        ASSERT_TRUE(ReadPicture(In("last.png"), &last, &error)) << error;
+        alphaCounts(last, &cut, &kept);
+        EXPECT_GT(cut, 0u) << "no background cut away";
+        EXPECT_GT(kept, person.rgba.size() / 4 / 4) << "the face is not kept";
+    }
+}
+
 struct BadInput {
     const char* what;
     std::vector<std::string> args;  // "@name" is a file in the test folder, "#name" one in tests/data
@@ -276,6 +338,8 @@ TEST_F(VelvoraCli, BadOutputsAndHugePicturesAreRefusedAtOnceNamingThem) {
         {"PNG claiming 16384x16384", {"run", "@huge.png", "@out.png"}, "16384x16384"},
         {"PNG claiming a side too long", {"run", "@wide.png", "@out.png"}, "20000x10"},
         {"PNG claiming too many pixels", {"run", "@many.png", "@out.png"}, "12000x9000"},
+        {"person matte into a video without alpha", {"run", "@clip.mkv", "@out.mp4", "--set", "Alpha=Person"},
+         "@out.mp4"},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.what);
@@ -361,7 +425,7 @@ TEST_F(VelvoraCli, ParamsListsTheTableAsTheHostReadsIt) {
     std::vector<std::string> rows;
     for (const std::string& line : Lines(run.out))
         if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) rows.push_back(line);
-    ASSERT_EQ(rows.size(), 39u) << run.out;
+    ASSERT_EQ(rows.size(), 40u) << run.out;
     auto has = [](const std::string& row, const char* text) { return row.find(text) != std::string::npos; };
     EXPECT_TRUE(has(rows[1], "Blur Level") && has(rows[1], "Base Beauty") && has(rows[1], "0 .. 100") &&
                 has(rows[1], "55"))
@@ -370,6 +434,7 @@ TEST_F(VelvoraCli, ParamsListsTheTableAsTheHostReadsIt) {
     EXPECT_TRUE(has(rows[34], "option") && has(rows[34], "3 (4)") && has(rows[34], "7 8")) << rows[34];
     EXPECT_TRUE(has(rows[38], "All Skin (side / back views)") && has(rows[38], "boolean") && has(rows[38], "on"))
         << rows[38];
+    EXPECT_TRUE(has(rows[39], "Alpha") && has(rows[39], "Settings") && has(rows[39], "1 Person")) << rows[39];
 }
 
 }  // namespace

@@ -346,7 +346,7 @@ TEST(ObsFilter, HdrFaceBeautifiedAndHighlightsKept) {
 // What OBS shows in the filter's properties dialog: the FFGL parameters in
 // their groups, with their labels, ranges, defaults and option lists.
 TEST(ObsFilter, PropertiesMirrorTheFfglParameters) {
-    ASSERT_EQ(gFfglParams.size(), 39u);
+    ASSERT_EQ(gFfglParams.size(), 40u);
     obs_properties_t* properties = obs_get_source_properties("velvora_filter");
     obs_data_t* defaults = obs_get_source_defaults("velvora_filter");
     ASSERT_NE(properties, nullptr) << "no velvora_filter registered";
@@ -487,6 +487,28 @@ TEST(ObsFilter, PropertyChangeShowsOnTheNextFrame) {
     face.Change([](obs_data_t* settings) { obs_data_set_bool(settings, "Show Face Mesh", true); });
     const Picture meshed = face.Frame();
     EXPECT_GT(MeanDifference(whitened, meshed), 10 * steady) << "the face mesh did not show on the next frame";
+}
+
+// "Alpha" "Person": the matte reaches OBS as the filtered source's alpha
+// (which OBS composites with), over the colour "Picture" gives.
+TEST(ObsFilter, PersonMatteComesThroughAsAlpha) {
+    FilteredSource face(kFacePhoto);
+    face.AddFilter();
+    Picture picture, person;
+    for (int i = 0; i < kFrames; ++i) picture = face.Frame();
+    face.Change([](obs_data_t* settings) { obs_data_set_int(settings, "Alpha", 1); });
+    for (int i = 0; i < kFrames; ++i) person = face.Frame();
+    ASSERT_EQ(person.rgba.size(), picture.rgba.size());
+    size_t cut = 0, kept = 0;
+    for (size_t i = 3; i < person.rgba.size(); i += 4) {
+        cut += person.rgba[i] == 0;
+        kept += person.rgba[i] == 255;
+        EXPECT_EQ(picture.rgba[i], 255) << "Picture passes the photo's alpha through";
+    }
+    std::printf("obs: person matte cuts %zu and keeps %zu of %zu pixels; colour %.3f from Picture's\n", cut, kept,
+                person.rgba.size() / 4, MeanDifference(person, picture));
+    EXPECT_GT(cut, 0u) << "no background cut away";
+    EXPECT_GT(kept, person.rgba.size() / 4 / 4) << "the face is not kept";
 }
 
 // The GL objects alive on OBS's context between its own draws. On an HDR

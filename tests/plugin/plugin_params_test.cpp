@@ -62,6 +62,7 @@ const ExpectedParam kExpected[] = {
     {"Anti-Flicker", "Anti-Flicker", "Settings", kStd, 0, 100, 80},
     {"Show Face Mesh", "Show Face Mesh", "Settings", kBool, 0, 1, 0},
     {"All Skin", "All Skin (side / back views)", "Settings", kBool, 0, 1, 1},
+    {"Alpha", "Alpha", "Settings", kOpt, 0, 1, 0},
 };
 
 std::vector<std::string> Labels(FFUInt32 index) {
@@ -72,6 +73,7 @@ std::vector<std::string> Labels(FFUInt32 index) {
         case 33: return {"Small", "Large"};
         case 34: return {"1", "2", "3", "4", "5", "6", "7", "8"};
         case 35: return {"Up", "Left", "Down", "Right"};
+        case 39: return {"Picture", "Person"};
         default: return {};
     }
 }
@@ -122,6 +124,7 @@ TEST_F(PluginParams, NewInstanceHoldsDefaultsAndShowsThem) {
     EXPECT_EQ(plugin_.DisplayText(instance, 34), "4");
     EXPECT_EQ(plugin_.DisplayText(instance, 37), "Off");
     EXPECT_EQ(plugin_.DisplayText(instance, 38), "On");
+    EXPECT_EQ(plugin_.DisplayText(instance, 39), "Picture");
 }
 
 struct SetCase {
@@ -152,6 +155,8 @@ TEST_F(PluginParams, SetClampsRoundsAndDisplays) {
         {37, 0.51f, 1.f, "On"},
         {38, 0.f, 0.f, "Off"},
         {38, 7.f, 1.f, "On"},
+        {39, 0.6f, 1.f, "Person"},
+        {39, 0.4f, 0.f, "Picture"},
     };
     FFInstanceID instance = Instantiate(64, 64);
     ASSERT_NE(instance, nullptr);
@@ -176,7 +181,7 @@ TEST_F(PluginParams, InstancesKeepTheirOwnValues) {
 TEST_F(PluginParams, IndexPastTheTableIsRefused) {
     FFInstanceID instance = Instantiate(64, 64);
     ASSERT_NE(instance, nullptr);
-    for (FFUInt32 index : {39u, 40u, 1000u, 0xFFFFFFFFu}) {
+    for (FFUInt32 index : {40u, 41u, 1000u, 0xFFFFFFFFu}) {
         SCOPED_TRACE("index " + std::to_string(index));
         EXPECT_EQ(plugin_.SetParam(instance, index, 1.f), FF_FAIL);
         EXPECT_EQ(plugin_.GetParam(instance, index), 0.f);
@@ -194,6 +199,7 @@ TEST_F(PluginParams, IndexPastTheTableIsRefused) {
     }
     // The table itself is untouched.
     EXPECT_EQ(plugin_.GetParam(instance, 38), 1.f);
+    EXPECT_EQ(plugin_.GetParam(instance, 39), 0.f);
 }
 
 TEST_F(PluginParams, NoTextParameters) {
@@ -203,7 +209,7 @@ TEST_F(PluginParams, NoTextParameters) {
     // A host sending text to a parameter the plugin does not have is refused.
     char text[] = "hello";
     SetParameterStruct set{};
-    set.ParameterNumber = 39;
+    set.ParameterNumber = 40;
     set.NewParameterValue.PointerValue = text;
     EXPECT_EQ(plugin_.Call(FF_SET_PARAMETER, &set, instance).UIntValue, FF_FAIL);
 }

@@ -87,7 +87,7 @@ TEST_F(DllHost, IdentityCrossesThe64BitABI) {
     EXPECT_EQ(plugin_.ExtendedInfo().PluginMinorVersion, 0u);
     EXPECT_EQ(plugin_.Capability(FF_CAP_MINIMUM_INPUT_FRAMES), 1u);
     EXPECT_EQ(plugin_.Capability(FF_CAP_MAXIMUM_INPUT_FRAMES), 1u);
-    EXPECT_EQ(plugin_.Params().size(), 39u);
+    EXPECT_EQ(plugin_.Params().size(), 40u);
 }
 
 TEST_F(DllHost, GLSetupLogsItsStatusLine) {
