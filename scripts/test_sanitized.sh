@@ -12,7 +12,7 @@
 #   VELVORA_SANITIZE_EXCLUDE='^$' ./scripts/test_sanitized.sh    runs them all
 set -euo pipefail
 cd "$(dirname "$0")/.."
-slowest='^(Sharing\.|TwoThreeFour/SharingCopies\.|VelvoraCli\.(CopiesShare|VideoKeeps|StillPicture)|FaceShape\.(ZeroIsExactly|ControlsMove|DefaultShapeAdds)|FaceFinder\.(TracksNoFaceOnBackground|FindsSmallFacesInHD)|StatusLinePlugin\.FirstLine|PluginGLState\.HostStateComesBackAroundCopiesThatShare|HostFormats\.AFacePhoto|EffectEndToEnd\.(FollowsAPanned|SteadiesCameraNoise)|RealFootage/|Photos/StillConvergence\.)'
+slowest='^(Sharing\.|TwoThreeFour/SharingCopies\.|VelvoraCli\.(CopiesShare|VideoKeeps|StillPicture)|FaceShape\.(ZeroIsExactly|ControlsMove|DefaultShapeAdds)|FaceFinder\.(TracksNoFaceOnBackground|FindsSmallFacesInHD)|StatusLinePlugin\.FirstLine|PluginGLStateCopies\.|HostFormats\.AFacePhoto|EffectEndToEnd\.(FollowsAPanned|SteadiesCameraNoise)|RealFootage/|Photos/StillConvergence\.)'
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Release -DVELVORA_SANITIZE=ON -DVELVORA_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$(nproc)"
 cd build-asan

@@ -37,8 +37,8 @@ TEST_F(GlLoader, MissingEntryPointFailsTheInstantiationWithOneLogLine) {
 
     // It stays refused, and the plugin still answers the host's other calls.
     EXPECT_EQ(plugin.Instantiate(viewport), nullptr);
-    EXPECT_EQ(plugin.Params().size(), 39u);
-    EXPECT_EQ(plugin.Call(FF_GET_NUM_PARAMETERS, FFUInt32{0}).UIntValue, 39u);
+    EXPECT_EQ(plugin.Params().size(), 40u);
+    EXPECT_EQ(plugin.Call(FF_GET_NUM_PARAMETERS, FFUInt32{0}).UIntValue, 40u);
 
     // With every entry point there, instances start again.
     HideGLEntryPointForTest(nullptr);

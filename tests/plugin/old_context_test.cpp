@@ -40,7 +40,7 @@ TEST(OldContext, InstantiateFailsAndSaysSo) {
 
     // The host carries on: parameter queries still answer, frames without an
     // instance are refused, and the host's state is intact.
-    EXPECT_EQ(plugin.Params().size(), 39u);
+    EXPECT_EQ(plugin.Params().size(), 40u);
     FFGLTextureStruct input = frame.Input();
     EXPECT_EQ(plugin.Process(nullptr, &input, frame.Framebuffer()), FF_FAIL);
     GLint program = -1, drawFramebuffer = -1;
