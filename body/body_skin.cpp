@@ -18,16 +18,7 @@ constexpr int32_t kSkinTableRows = 8;
 constexpr int32_t kShortcutFilterEvery = 4;
 }  // namespace
 
-bool BodySkin::Setup(const std::string& prelude) {
-    // Making targets binds framebuffers; the caller's read and draw bindings come back.
-    GLint drawBinding = 0, readBinding = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawBinding);
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readBinding);
-    const bool ok = Build(prelude);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawBinding));
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readBinding));
-    return ok;
-}
+bool BodySkin::Setup(const std::string& prelude) { return Build(prelude); }
 
 bool BodySkin::Build(const std::string& prelude) {
     Teardown();

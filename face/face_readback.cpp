@@ -34,13 +34,6 @@ bool ReadBuffer(uint32_t buffer, int32_t size, void* out) {
     return mapped != nullptr;
 }
 
-// Queues an asynchronous copy of a rectangle of attachment 0 into the bound
-// pixel-pack buffer at byte offset.
-void QueueRead(const RenderTarget& target, int32_t x, int32_t y, int32_t w, int32_t h, intptr_t offset) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, target.framebuffer);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glReadPixels(x, y, w, h, GL_RGBA, GL_FLOAT, reinterpret_cast<void*>(offset));
-}
 
 }  // namespace
 
@@ -100,26 +93,14 @@ void FaceTracker::PollFaceReadback() {
 }
 
 void FaceTracker::IssueFaceReadback() {
-    GLint previousRead = 0, previousPack = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
-    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &previousPack);
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, faceBuffer_);
-    QueueRead(tables_.FaceCurrent(), FaceCol::kState, 0, 5, kFaceSlots, 0);
-    QueueRead(change_.Hist(change_.Current()), 0, 0, 1, 1, offsetof(FaceReadback, hist));
-    faceFence_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(previousPack));
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
+    QueueTargetReads(faceBuffer_,
+                     {{&tables_.FaceCurrent(), FaceCol::kState, 0, 5, kFaceSlots, 0},
+                      {&change_.Hist(change_.Current()), 0, 0, 1, 1, intptr_t(offsetof(FaceReadback, hist))}},
+                     &faceFence_);
     issuedReadbackFrame_ = frameCounter_;
 }
 
 void FaceTracker::IssueProbeReadback() {
-    GLint previousRead = 0, previousPack = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
-    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &previousPack);
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, probeBuffer_);
-    QueueRead(candidates_, 0, 0, 1, 1, 0);
     DeleteFence(probeFence_);
-    probeFence_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(previousPack));
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
+    QueueTargetReads(probeBuffer_, {{&candidates_, 0, 0, 1, 1, 0}}, &probeFence_);
 }

@@ -28,18 +28,9 @@ void FaceTables::Destroy() {
 
 void FaceTables::ClearStateCopies() {
     for (int i = 0; i < 2; ++i) {
-        ClearTarget(face[i]);
-        ClearTarget(landmarks[i]);
-        ClearTarget(pose[i]);
+        face[i].Clear();
+        landmarks[i].Clear();
+        pose[i].Clear();
     }
 }
 
-void ClearTarget(const RenderTarget& target) {
-    if (!target.Exists()) return;
-    GLint previous = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
-    const GLfloat zero[4] = {0.f, 0.f, 0.f, 0.f};
-    for (int i = 0; i < target.count; ++i) glClearBufferfv(GL_COLOR, i, zero);
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
-}

@@ -34,5 +34,3 @@ struct FaceTables {
     const RenderTarget& PosePrevious() const { return pose[current ^ 1]; }
 };
 
-// Clears every colour attachment of a target to zero, keeping the caller's framebuffer binding.
-void ClearTarget(const RenderTarget& target);

@@ -22,16 +22,7 @@ uint32_t MakeReadBuffer(int32_t bytes) {
 }
 }  // namespace
 
-bool FaceTracker::Setup() {
-    // Making targets binds framebuffers; the caller's read and draw bindings come back.
-    GLint drawBinding = 0, readBinding = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawBinding);
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readBinding);
-    const bool ok = Build();
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawBinding));
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readBinding));
-    return ok;
-}
+bool FaceTracker::Setup() { return Build(); }
 
 bool FaceTracker::Build() {
     Release();

@@ -170,17 +170,8 @@ void PictureChange::CompareWithReference(const FaceFrame& frame) {
     }
     ReadbackSlot& slot = ring_[writeIndex_];
     if (slot.fence != nullptr) return;
-    GLint previousRead = 0, previousPack = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
-    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &previousPack);
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, slot.buffer);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, rowCounts_.framebuffer);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glReadPixels(0, 0, kGridRows, 1, GL_RGBA, GL_FLOAT, nullptr);
-    slot.fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    QueueTargetReads(slot.buffer, {{&rowCounts_, 0, 0, kGridRows, 1, 0}}, &slot.fence);
     slot.generation = generation_;
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(previousPack));
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
     writeIndex_ = (writeIndex_ + 1) % 3;
 }
 

@@ -37,20 +37,18 @@ bool RenderTarget::Create(int32_t w, int32_t h, uint32_t internalFormat, bool li
         Destroy();
         return false;
     }
+    // Made on the draw binding alone, which comes back: the caller's read
+    // binding is never touched.
     GLint previousFramebuffer = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousFramebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
     for (int i = 0; i < attachments; ++i)
-        glFramebufferTexture2D(GL_FRAMEBUFFER, kDrawBuffers[i], GL_TEXTURE_2D, textures[i], 0);
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, kDrawBuffers[i], GL_TEXTURE_2D, textures[i], 0);
     glDrawBuffers(attachments, kDrawBuffers);
     if (depthRenderbuffer != 0)
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRenderbuffer);
-    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    if (complete) {
-        const GLfloat zero[4] = {0.f, 0.f, 0.f, 0.f};
-        for (int i = 0; i < attachments; ++i) glClearBufferfv(GL_COLOR, i, zero);
-    }
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer));
+        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRenderbuffer);
+    const bool complete = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer));
     if (!complete) {
         Destroy();
         return false;
@@ -58,7 +56,35 @@ bool RenderTarget::Create(int32_t w, int32_t h, uint32_t internalFormat, bool li
     width = w;
     height = h;
     count = attachments;
+    Clear();
     return true;
+}
+
+void RenderTarget::Clear() const {
+    if (framebuffer == 0) return;
+    GLint previous = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+    const GLfloat zero[4] = {0.f, 0.f, 0.f, 0.f};
+    for (int i = 0; i < count; ++i) glClearBufferfv(GL_COLOR, i, zero);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previous));
+}
+
+bool QueueTargetReads(uint32_t buffer, std::initializer_list<TargetRead> reads, void** fence) {
+    GLint previousRead = 0, previousPack = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
+    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &previousPack);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer);
+    for (const TargetRead& read : reads) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, read.target->framebuffer);
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+        glReadPixels(read.x, read.y, read.width, read.height, GL_RGBA, GL_FLOAT,
+                     reinterpret_cast<void*>(read.offset));
+    }
+    *fence = reinterpret_cast<void*>(glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(previousPack));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
+    return *fence != nullptr;
 }
 
 RenderTarget& RenderTarget::operator=(RenderTarget&& other) noexcept {

@@ -2,6 +2,7 @@
 // Always made from nothing (contents zero), remade rather than resized.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 
 // Move-only: it holds GL names, and a copy would delete them a second time.
 struct RenderTarget {
@@ -27,6 +28,8 @@ struct RenderTarget {
     // Copies every attachment texel for texel into the same attachment of a
     // target of the same shape; raises PassCounter once per attachment.
     bool CopyTo(const RenderTarget& destination) const;
+    // Every attachment back to zero; the caller's bindings stay.
+    void Clear() const;
     bool Exists() const { return framebuffer != 0; }
     uint32_t Texture(int i = 0) const { return textures[i]; }
 
@@ -44,6 +47,19 @@ struct SavedTarget {
     static SavedTarget Current();
     void Restore() const;
 };
+
+// A rectangle of a target's attachment 0, read as floats into a pixel-pack
+// buffer at a byte offset.
+struct TargetRead {
+    const RenderTarget* target;
+    int32_t x, y, width, height;
+    intptr_t offset;
+};
+
+// Queues the reads into buffer and fences them: the results reach the CPU
+// later through the buffer, never by waiting (the fence is a GLsync). The
+// read framebuffer and pixel-pack bindings come back.
+bool QueueTargetReads(uint32_t buffer, std::initializer_list<TargetRead> reads, void** fence);
 
 // For units n-1 down to 0 binds texture 0; ends with unit 0 active.
 void UnbindTextureUnits(int n);

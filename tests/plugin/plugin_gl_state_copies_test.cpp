@@ -12,20 +12,8 @@
 
 namespace {
 
-class PluginGLStateCopies : public PluginTest {
+class PluginGLStateCopies : public BusyHostTest {
 protected:
-    void SetUp() override {
-        PluginTest::SetUp();
-        ASSERT_TRUE(host_.Create());
-    }
-    void TearDown() override {
-        host_.Unbind();
-        host_.Release();
-        PluginTest::TearDown();
-    }
-
-    BusyHost host_;
-
     // Copies of the effect, each drawing into its own frame, as a host with
     // one camera on several layers has them; the state comes back after each.
     void StartCopies(const Picture& face, HostFrame* frames, int count, float alpha) {

@@ -10,20 +10,7 @@
 
 namespace {
 
-class PluginGLState : public PluginTest {
-protected:
-    void SetUp() override {
-        PluginTest::SetUp();
-        ASSERT_TRUE(host_.Create());
-    }
-    void TearDown() override {
-        host_.Unbind();
-        host_.Release();
-        PluginTest::TearDown();
-    }
-
-    BusyHost host_;
-};
+using PluginGLState = BusyHostTest;
 
 TEST_F(PluginGLState, HostStateComesBackAfterEveryCall) {
     // A padded input texture and an output framebuffer larger than the picture.

@@ -66,3 +66,19 @@ private:
     unsigned program_ = 0, vertexArray_ = 0, buffers_[3] = {0, 0, 0}, textures_[3] = {0, 0, 0};
     unsigned renderbuffer_ = 0, readFramebuffer_ = 0;
 };
+
+// A plugin test whose host is busy (BusyHost), made before and released after each test.
+class BusyHostTest : public PluginTest {
+protected:
+    void SetUp() override {
+        PluginTest::SetUp();
+        ASSERT_TRUE(host_.Create());
+    }
+    void TearDown() override {
+        host_.Unbind();
+        host_.Release();
+        PluginTest::TearDown();
+    }
+
+    BusyHost host_;
+};
