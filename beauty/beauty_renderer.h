@@ -55,10 +55,6 @@ public:
     // face warp while a shape control is on, tile denoise, skin model when
     // due, guided filter, pouch and fold reference when used. Leaves the framebuffer binding and viewport changed.
     void RunFacePasses(const BeautyFrame& frame, const ScreenQuad& quad);
-    // With true the tile denoise, the guided filter and the composite work
-    // over whole tiles, as they did before they learnt to leave out what no
-    // face pixel reads or keeps: the reference the leaner passes are compared with.
-    void WorkOnWholeTiles(bool whole) { wholeTiles_ = whole; }
     // The composite over the bound framebuffer.
     void DrawComposite(const BeautyFrame& frame, const CompositeTarget& destination) const;
     // What the output pass drawn before DrawComposite(frame) may leave to it:
@@ -75,6 +71,8 @@ public:
     const RegionMaskTextures& Masks() const { return masks_; }
 
 private:
+    friend struct TestSeam;  // works on whole tiles for a reference
+
     RegionRaster raster_;
     FaceWarp warp_;
     FaceReach reach_;

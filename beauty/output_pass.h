@@ -37,13 +37,12 @@ public:
     // only, the picture is copied to the rest (by a blit where that is exact)
     // and nothing is drawn on covered cells that no blit reached.
     void Draw(const OutputPassInputs& inputs, const ScreenQuad& quad);
-    // For tests and benchmarks: the full program over every cell, the
-    // reference the marked cells (with the composite drawn after) must match.
-    void DrawEveryCell(bool every) { everyCell_ = every; }
     // For tests: the last cell marks (r full program, g covered by the composite).
     const RenderTarget& CellMarks() const { return cells_; }
 
 private:
+    friend struct TestSeam;  // draws every cell for a reference
+
     // The body path off: the plain picture, by a program without that path.
     void DrawCopy(const OutputPassInputs& inputs, const ScreenQuad& quad) const;
     // The picture over the whole viewport by a blit, where the viewport has

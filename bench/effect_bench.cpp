@@ -98,6 +98,7 @@
 #include "plugin/settings_derivation.h"
 #include "tests/support/effect_instance.h"
 #include "tests/support/gl_objects.h"
+#include "tests/support/test_seam.h"
 #include "tests/support/tflite_reference.h"
 #include "tests/support/webcam_footage.h"
 #include "tools/network_tables.h"
@@ -244,7 +245,7 @@ public:
     // The tile denoise, guided filter and composite over whole tiles, as
     // before they left out what no face pixel reads or keeps: the figures to
     // compare with.
-    void WorkOnWholeTiles(bool whole) { beauty_.WorkOnWholeTiles(whole); }
+    void WorkOnWholeTiles(bool whole) { TestSeam::WorkOnWholeTiles(beauty_, whole); }
     void Release() {
         body_.Teardown();
         tracker_.Release();

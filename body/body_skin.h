@@ -48,7 +48,6 @@ public:
     bool MaskValid() const { return maskValid_; }
     int32_t Phase() const { return phase_; }
     int32_t Generation() const { return generation_; }
-    int32_t SkipCount() const { return skipCount_; }
     // "BodyM": the current mask texture; "BodyA" and "BodyB": the coefficients.
     uint32_t MaskTexture() const { return masks_[cur_].Texture(0); }
     uint32_t CoefficientA() const { return coefficients_.Texture(0); }
@@ -61,11 +60,10 @@ public:
     void DrawMatte(const BodyFrame& picture, const MatteDraw& draw) const;
     const GpuNet& Net() const { return net_; }
     const BodySkinCounters& Counters() const { return counters_; }
-    // For tests: the statistics and blurs over the whole grid, as they ran
-    // before they learnt to leave out what no picture pass reads.
-    void FilterWholeGrid(bool whole) { wholeGrid_ = whole; }
 
 private:
+    friend struct TestSeam;  // filters the whole grid for a reference
+
     bool Build(const std::string& prelude);
     void ViewPass(const BodyFrame& frame);
     void NetSlice();

@@ -73,7 +73,6 @@ CanonicalFace::CanonicalFace() {
         uv_[i][0] = v[3];
         uv_[i][1] = v[4];
     }
-    std::memcpy(triangles_, p + 20 * kPoints, sizeof(triangles_));
 
     double sum[3] = {0, 0, 0};
     for (const CanonVec3& q : points_) {

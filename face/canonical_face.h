@@ -21,8 +21,6 @@ public:
     const CanonVec3& Point(int32_t i) const { return points_[i]; }
     float U(int32_t i) const { return uv_[i][0]; }
     float V(int32_t i) const { return uv_[i][1]; }
-    // 3 * kTriangles vertex indices in the model's order.
-    const uint16_t* Triangles() const { return triangles_; }
 
     // Derived constants ("CanonMean", "CanonVar", "CanonEye", "CanonFaceH",
     // "CanonEyes", "CanonTile", "SigCX").
@@ -42,7 +40,6 @@ private:
     bool valid_ = false;
     CanonVec3 points_[kPoints];
     float uv_[kPoints][2];
-    uint16_t triangles_[3 * kTriangles];
 };
 
 // "Canon": 468 x 1 RGBA32F, texel i = (x, y, z, 0), shared per GL context.

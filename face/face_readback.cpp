@@ -58,7 +58,6 @@ void FaceTracker::PollFaceReadback() {
     const bool mapped = ReadBuffer(faceBuffer_, sizeof(record), &record);
     DeleteFence(faceFence_);
     if (!mapped) return;  // dropped; the next face frame issues a new one
-    lastReadback_ = record;
 
     const float perSecond = lastFps_ > 10.f ? lastFps_ : 10.f;
     int32_t count = 0, last = -1;

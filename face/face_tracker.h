@@ -59,7 +59,6 @@ public:
 
     // Results for the other subsystems.
     const FaceTables& Tables() const { return tables_; }
-    int32_t CurrentIndex() const { return tables_.current; }
     uint32_t FaceTexture() const { return tables_.FaceCurrent().Texture(); }
     uint32_t FacePrevTexture() const { return tables_.FacePrevious().Texture(); }
     uint32_t LandmarkTexture() const { return tables_.LandmarksCurrent().Texture(LmAttachment::kLm); }
@@ -89,14 +88,11 @@ public:
     const FaceTrackerCounters& Counters() const { return counters_; }
     int32_t ProbeState() const { return probeState_; }
     int32_t DetectorRows() const { return detectorRows_; }
-    int32_t MeshRows() const { return meshRows_; }
     // Inner tables and networks, for diagnostics and tests.
     uint32_t TrackTexture() const { return tables_.track.Texture(); }
     uint32_t CandidatesTexture(int32_t i) const { return candidates_.Texture(i); }
     const GpuNet& MeshNet() const { return mesh_; }
     const GpuNet& DetectorNet() const { return detector_; }
-    // Last consumed read-back (for diagnostics).
-    const FaceReadback& LastReadback() const { return lastReadback_; }
 
 private:
     // Setup pieces.
@@ -184,7 +180,6 @@ private:
     int32_t probeSignature_ = 0;
     float lastFps_ = 60.f;
     FaceTrackerCounters counters_;
-    FaceReadback lastReadback_{};
 
     // Read-back buffers and fences.
     uint32_t faceBuffer_ = 0;

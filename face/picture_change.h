@@ -56,7 +56,6 @@ public:
     void PollStillCheck();
     void RestartStillCheck();
     int32_t StillReadings() const { return stillReadings_; }
-    bool ReferenceValid() const { return referenceValid_; }
     bool Moved() const { return moved_; }
     // True when the check holds a reference that saw no change, under this
     // signature, with every tile round probed.

@@ -6,15 +6,10 @@ vec2 Rot(vec2 v, float a)
 	return vec2(v.x * c - v.y * s, v.x * s + v.y * c);
 }
 
-// Square (cx, cy, side, angle): local (u, v) in 0..1 to picture pixels and back.
+// Square (cx, cy, side, angle): local (u, v) in 0..1 to picture pixels.
 vec2 SquareToPicture(vec4 sq, vec2 local)
 {
 	return sq.xy + Rot((local - 0.5) * sq.z, sq.w);
-}
-
-vec2 PictureToSquare(vec4 sq, vec2 p)
-{
-	return Rot(p - sq.xy, -sq.w) / sq.z + 0.5;
 }
 
 // Mean straight colour of the square's picture area under one pixel of an

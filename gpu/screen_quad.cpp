@@ -51,14 +51,10 @@ void ScreenQuad::DrawCells(int32_t cells, bool points) const {
     else glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, cells);
 }
 
-namespace {
-bool pointsRefused = false;
-}  // namespace
-
-void ScreenQuad::RefusePoints(bool refuse) { pointsRefused = refuse; }
+bool ScreenQuad::pointsRefused_ = false;
 
 bool ScreenQuad::PointsReach(int32_t side) {
-    if (pointsRefused) return false;
+    if (pointsRefused_) return false;
     GLfloat sizes[2] = {0.f, 0.f};
     glGetFloatv(GL_POINT_SIZE_RANGE, sizes);
     return sizes[1] >= float(side);

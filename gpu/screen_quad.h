@@ -24,13 +24,15 @@ public:
     void DrawCells(int32_t cells, bool points) const;
     // Whether the context draws point sprites of this side in pixels.
     static bool PointsReach(int32_t side);
-    // For tests: with true PointsReach answers false, as on a context whose
-    // points are too small, so the strip and quad paths can be compared.
-    static void RefusePoints(bool refuse);
     void Release();
     bool Ready() const { return vao_ != 0; }
 
 private:
+    friend struct TestSeam;
+    // Tests only: PointsReach answers false, as on a context whose points are
+    // too small, so the strip and point paths can be compared.
+    static bool pointsRefused_;
+
     uint32_t vao_ = 0;
     uint32_t vbo_ = 0;
 };

@@ -129,7 +129,6 @@ bool Velvora::RunFrame(const FrameInput& input, const int32_t hostViewport[4]) {
     beauty.instanceSlot = slot_;
     beauty.faces = faces_;
     beauty.facesToDraw = std::min(beauty_.Slots(), faces_.rows);
-    facesToDraw_ = beauty.facesToDraw;
     beauty.settings = DeriveBeautySettings(values_);
     beauty.shape = DeriveShapeSettings(values_);
 

@@ -292,7 +292,6 @@ void Velvora::ResultFollowerFrame(const FrameInput& input, const int32_t hostVie
     const SavedTarget saved = SavedTarget::Current();
     glViewport(hostViewport[0], hostViewport[1], hostViewport[2], hostViewport[3]);
     capture_.Show(lead.capture_.Texture(), input.texture, match_.ReductionTexture(), hostViewport, true, quad_);
-    facesToDraw_ = lead.facesToDraw_;
     MaybeWriteStatusLine(input, lead.tracker_);
     saved.Restore();
 }

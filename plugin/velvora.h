@@ -35,19 +35,17 @@ public:
 
     uint32_t Id() const { return id_; }
     int Slot() const { return slot_; }
-    bool GlReady() const { return glReady_; }
     void* Context() const { return context_; }
     float Param(ParamIndex index) const { return values_[index]; }
     const FaceTracker& Tracker() const { return tracker_; }
-    int32_t FacesToDraw() const { return facesToDraw_; }
     const BeautyRenderer& Beauty() const { return beauty_; }
     const BodySkin& Body() const { return body_; }
     const SharingState& Sharing() const { return sharing_; }
     const FrameStats& Stats() const { return stats_; }
-    // For tests: the output pass, to draw it as the reference (every cell).
-    OutputPass& Output() { return outputPass_; }
 
 private:
+    friend struct TestSeam;  // reaches the output pass for a reference drawing
+
     bool RunFrame(const struct FrameInput& input, const int32_t hostViewport[4]);
     // The whole-body skin step of a frame; answers the picture passes' body inputs.
     // lead: the copy whose face AI this frame shows, or null.
@@ -103,7 +101,6 @@ private:
     StoredPicture storedPicture_;
     OutputPass outputPass_;
     FaceTracker tracker_;
-    int32_t facesToDraw_ = 0;
     BeautyRenderer beauty_;
     // The face AI's results for this frame, filled by the face tracker (or the
     // lead's) before the beauty passes; no rows while nothing is tracked.

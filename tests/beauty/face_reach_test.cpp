@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <random>
 
-#include "gpu/screen_quad.h"
 #include "tests/support/beauty_harness.h"
 #include "tests/support/gl_test.h"
+#include "tests/support/test_seam.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ TEST_P(BeautyTileReach, FacePixelsAndTheMapsTheyReadMatchWholeTileWork) {
     ASSERT_TRUE(lean.Create(photo, 2));
     ASSERT_TRUE(whole.Create(photo, 2));
     ASSERT_TRUE(strips.Create(photo, 2));
-    whole.Renderer().WorkOnWholeTiles(true);
+    TestSeam::WorkOnWholeTiles(whole.Renderer(), true);
     std::mt19937 random(11);
     for (BeautyHarness* h : {&lean, &whole, &strips}) {
         h->Params()[kBlurLevel] = c.blurLevel;
@@ -98,9 +98,9 @@ TEST_P(BeautyTileReach, FacePixelsAndTheMapsTheyReadMatchWholeTileWork) {
         }
         const FloatImage a = lean.RunFrame(1, i == 0);
         const FloatImage b = whole.RunFrame(1, i == 0);
-        ScreenQuad::RefusePoints(true);
+        TestSeam::RefusePoints(true);
         const FloatImage d = strips.RunFrame(1, i == 0);
-        ScreenQuad::RefusePoints(false);
+        TestSeam::RefusePoints(false);
         ASSERT_EQ(ToBytes(a), ToBytes(b)) << c.name << ", frame " << i;
         ASSERT_EQ(ToBytes(a), ToBytes(d)) << c.name << ", frame " << i << ", drawn as strips";
 

@@ -18,6 +18,7 @@
 #include "tests/support/float_image.h"
 #include "tests/support/picture_measures.h"
 #include "tests/support/photo_effect.h"
+#include "tests/support/test_seam.h"
 
 namespace {
 
@@ -330,7 +331,7 @@ TEST_F(BodyEffect, OutputPassLeavesToTheCompositeWhatItCovers) {
         Open(name);
         FFInstanceID reference = Instantiate(photo_.width, photo_.height);
         ASSERT_NE(reference, nullptr);
-        EffectOutputPass(reference).DrawEveryCell(true);
+        TestSeam::DrawEveryCell(EffectOutputPass(reference), true);
         RenderTarget referenceHost;
         ASSERT_TRUE(referenceHost.Create(photo_.width, photo_.height, GL_RGBA8, false, 1));
         const GLuint input = UploadImage(photo_);

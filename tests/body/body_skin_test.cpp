@@ -22,6 +22,7 @@
 #include "tests/support/float_image.h"
 #include "tests/support/gl_test.h"
 #include "tests/support/png_image.h"
+#include "tests/support/test_seam.h"
 #include "tests/support/tflite_reference.h"
 #include "tools/network_tables.h"
 
@@ -299,11 +300,11 @@ TEST_F(BodySkinTest, ResetForgetsTheMaskAndAdoptionCopiesIt) {
 TEST_F(BodySkinTest, FilterOnTheCellsThePicturePassesReadDrawsTheSamePicture) {
     BodySkin whole, strips;
     ASSERT_TRUE(whole.Setup(SlotPreludeSource() + PicturePreludeSource()));
-    whole.FilterWholeGrid(true);
+    TestSeam::FilterWholeGrid(whole, true);
     // strips: the cells as a context without large point sprites draws them.
-    ScreenQuad::RefusePoints(true);
+    TestSeam::RefusePoints(true);
     ASSERT_TRUE(strips.Setup(SlotPreludeSource() + PicturePreludeSource()));
-    ScreenQuad::RefusePoints(false);
+    TestSeam::RefusePoints(false);
     OutputPass output;
     ScreenQuad quad;
     ASSERT_TRUE(output.Build(glsl::plugin_twin_guard, BodySkinSource()));
@@ -359,9 +360,9 @@ TEST_F(BodySkinTest, OutputPassOnMarkedCellsMatchesTheFullPassEverywhere) {
     OutputPass output, strips;  // strips: marked cells as a context without large point sprites draws them
     ScreenQuad quad;
     ASSERT_TRUE(output.Build(glsl::plugin_twin_guard, BodySkinSource()));
-    ScreenQuad::RefusePoints(true);
+    TestSeam::RefusePoints(true);
     ASSERT_TRUE(strips.Build(glsl::plugin_twin_guard, BodySkinSource()));
-    ScreenQuad::RefusePoints(false);
+    TestSeam::RefusePoints(false);
     ASSERT_TRUE(quad.Initialise());
     OutputPassInputs in = BodyOutput(body_);
 
@@ -378,7 +379,7 @@ TEST_F(BodySkinTest, OutputPassOnMarkedCellsMatchesTheFullPassEverywhere) {
             ASSERT_TRUE(target.Create(v.width, v.height, GL_RGBA8, false, 1));
             glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
             glViewport(0, 0, v.width, v.height);
-            output.DrawEveryCell(mode == 1);
+            TestSeam::DrawEveryCell(output, mode == 1);
             in.body.on = mode == 2 ? 0 : 1;
             (mode == 3 ? strips : output).Draw(in, quad);
             glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -1,6 +1,7 @@
 #include "tests/support/effect_instance.h"
 
 #include "plugin/velvora.h"
+#include "tests/support/test_seam.h"
 
 const FaceTracker& EffectTracker(void* instance) {
     return static_cast<const Velvora*>(static_cast<CFFGLPlugin*>(instance))->Tracker();
@@ -23,5 +24,5 @@ const BodySkin& EffectBody(void* instance) {
 }
 
 OutputPass& EffectOutputPass(void* instance) {
-    return static_cast<Velvora*>(static_cast<CFFGLPlugin*>(instance))->Output();
+    return TestSeam::Output(*static_cast<Velvora*>(static_cast<CFFGLPlugin*>(instance)));
 }
