@@ -10,7 +10,6 @@ namespace {
 constexpr size_t kHeaderBytes = 16;
 constexpr size_t kLayerBytes = size_t(kMaskSize) * kMaskSize * 4;
 constexpr size_t kTextureBytes = size_t(kMakeupTextureSize) * kMakeupTextureSize * 4;
-constexpr size_t kTableBytes = sizeof(MakeupLook) * kMakeupLookCount + 3 * sizeof(float) * kLipColourCount;
 
 // The header's magic and three sizes match, and the data holds `bytes` after it.
 bool HeaderMatches(const unsigned char* begin, const unsigned char* end, const char* magic,
@@ -22,13 +21,6 @@ bool HeaderMatches(const unsigned char* begin, const unsigned char* end, const c
     return std::memcmp(stored, shape, sizeof(stored)) == 0;
 }
 
-const unsigned char* Tables() {
-    static const bool valid =
-        HeaderMatches(vlv_data_makeup_tables, vlv_data_makeup_tables_end, "VMT1",
-                      {uint32_t(kMakeupLookCount), 24, uint32_t(kLipColourCount)}, kTableBytes);
-    return valid ? vlv_data_makeup_tables + kHeaderBytes : nullptr;
-}
-
 const unsigned char* Masks() {
     static const bool valid = HeaderMatches(vlv_data_makeup_masks, vlv_data_makeup_masks_end, "VMM1",
                                             {uint32_t(kMaskSize), uint32_t(kMakeupTextureSize), 0},
@@ -37,19 +29,6 @@ const unsigned char* Masks() {
 }
 
 }  // namespace
-
-// The embedded data starts 16-byte aligned and the header is 16 bytes, so the
-// float rows can be read in place.
-const MakeupLook* MakeupLookRow(int row) {
-    if (row < 0 || row >= kMakeupLookCount || Tables() == nullptr) return nullptr;
-    return reinterpret_cast<const MakeupLook*>(Tables()) + row;
-}
-
-const float* LipColourRow(int row) {
-    if (row < 0 || row >= kLipColourCount || Tables() == nullptr) return nullptr;
-    const auto* colours = reinterpret_cast<const float*>(Tables() + sizeof(MakeupLook) * kMakeupLookCount);
-    return colours + 3 * row;
-}
 
 const unsigned char* MakeupMaskLayer() { return Masks(); }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "beauty/makeup_data.h"
+#include "beauty/makeup_looks.h"
 
 namespace {
 
@@ -32,10 +32,9 @@ int Row(float option, int count) { return std::clamp(static_cast<int>(std::lroun
 
 MakeupMix MixMakeup(const MakeupControls& controls) {
     MakeupMix mix;
-    const MakeupLook* look = MakeupLookRow(Row(controls.look, kMakeupLookCount));
-    const MakeupLook* none = MakeupLookRow(0);
-    const float* lipRow = LipColourRow(Row(controls.lipColour, kLipColourCount));
-    if (look == nullptr || none == nullptr || lipRow == nullptr) return mix;
+    const MakeupLook* look = &kMakeupLooks[Row(controls.look, kMakeupLookCount)];
+    const MakeupLook* none = &kMakeupLooks[0];
+    const float* lipRow = kLipColours[Row(controls.lipColour, kLipColourCount)].rgb;
     const float amount = std::clamp(controls.amount / 100.f, 0.f, 1.f);
     const auto share = [&](LookShare s) { return look->share[s] * amount; };
     const auto user = [](float value, float scale) { return std::clamp(value / 100.f, 0.f, 1.f) * scale; };

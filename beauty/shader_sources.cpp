@@ -1,6 +1,7 @@
 #include "beauty/shader_sources.h"
 
 #include "beauty/face_slot_targets.h"
+#include "beauty/shape_settings.h"
 #include "face/face_table_defines.h"
 #include "glsl_sources.h"
 #include "gpu/shader_defines.h"
@@ -22,7 +23,8 @@ std::string SlotDefines() {
 }  // namespace
 
 const std::string& SlotPreludeSource() {
-    static const std::string text(WithDefines(glsl::beauty_slot_prelude, FaceTableDefines() + SlotDefines()));
+    static const std::string text(
+        WithDefines(glsl::beauty_slot_prelude, FaceTableDefines() + SlotDefines() + ShapeControlDefines()));
     return text;
 }
 

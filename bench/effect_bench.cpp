@@ -1,7 +1,7 @@
 // The whole effect per frame at 1280 x 720 with every parameter at its
 // default, one face, four faces and a group picture, on this machine's GL (llvmpipe here:
 // compare ratios, not absolute times). Through plugMain, frames with the
-// default face shape and frames with all sixteen shape controls at 0 (no warp
+// default face shape and frames with every shape control at 0 (no warp
 // draw, no warp lookup) take turns, so that both see the same load on the
 // machine; the difference is the warp's share of the frame.
 //
@@ -909,7 +909,7 @@ int main(int argc, char** argv) {
     }
     // Frames with the default shape and with every shape control at 0 take turns.
     Settings defaultShape, noShape;
-    for (uint32_t k = kCheekThinning; k <= kJaw; ++k) {
+    for (uint32_t k : kShapeParams) {
         defaultShape.push_back({ParamIndex(k), kParamTable[k].defaultValue});
         noShape.push_back({ParamIndex(k), 0.f});
     }

@@ -50,13 +50,10 @@ BeautySettings DeriveBeautySettings(const float* values) {
     return s;
 }
 
-// The sixteen shape controls follow one another in the parameter table.
-static_assert(kJaw - kCheekThinning + 1 == kShapeControls, "the shape controls are sixteen in a row");
-
 ShapeSettings DeriveShapeSettings(const float* values) {
     ShapeSettings shape;
     for (int32_t i = 0; i < kShapeControls; ++i) {
-        const float value = values[kCheekThinning + i];
+        const float value = values[kShapeParams[i]];
         shape.s[i] = value / 100.f;
         if (std::fabs(value) > 0.01f) shape.useWarp = 1;
     }

@@ -4,6 +4,6 @@
 #include "beauty/beauty_settings.h"
 #include "beauty/shape_settings.h"
 
-// From the 40 stored parameter values, in index order.
+// From the stored parameter values, in index order.
 BeautySettings DeriveBeautySettings(const float* values);
 ShapeSettings DeriveShapeSettings(const float* values);

@@ -81,7 +81,7 @@ TEST_P(BeautyTileReach, FacePixelsAndTheMapsTheyReadMatchWholeTileWork) {
     for (BeautyHarness* h : {&lean, &whole, &strips}) {
         h->Params()[kBlurLevel] = c.blurLevel;
         h->UseShape(true);
-        for (uint32_t k = kCheekThinning; k <= kJaw; ++k)
+        for (uint32_t k : kShapeParams)
             h->Params()[k] = c.strongShape ? (kParamTable[k].minimum < 0.f ? -50.f : 100.f) : 0.f;
     }
     for (int i = 0; i < 8; ++i) {

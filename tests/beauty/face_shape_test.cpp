@@ -141,7 +141,7 @@ protected:
         return instance;
     }
     void SetShape(FFInstanceID instance, float value) {
-        for (uint32_t i = kCheekThinning; i <= kJaw; ++i) plugin_.SetParam(instance, i, value);
+        for (uint32_t i : kShapeParams) plugin_.SetParam(instance, i, value);
     }
 
     // One camera frame at 30 frames per second through plugMain.
@@ -300,7 +300,7 @@ TEST_F(FaceShape, ZeroIsExactlyNoWarpAndEveryControlActsOnEveryFace) {
     };
     for (int count : changedPerFace(shaped)) EXPECT_GT(count, 200) << "the default shape changes every face";
 
-    for (uint32_t control = kCheekThinning; control <= kJaw; ++control) {
+    for (uint32_t control : kShapeParams) {
         for (float value : {kParamTable[control].maximum, kParamTable[control].minimum}) {
             if (value == 0.f) continue;
             plugin_.SetParam(effect, control, value);
@@ -451,7 +451,7 @@ TEST_F(FaceShape, DefaultShapeAddsNoFlickerAtTheOutline) {
     ASSERT_TRUE(face.found);
     const std::vector<Pixel> band = NearOutline(face, 0.15f, photo.width, photo.height);
     const double without = flicker(0, 14, &band);
-    for (uint32_t i = kCheekThinning; i <= kJaw; ++i) plugin_.SetParam(effect, i, kParamTable[i].defaultValue);
+    for (uint32_t i : kShapeParams) plugin_.SetParam(effect, i, kParamTable[i].defaultValue);
     const double with = flicker(3, 14, &band);
     std::printf("frame-to-frame change at the outline: %.5f with the default shape, %.5f without\n", with, without);
     EXPECT_LE(with, 1.05 * without);

@@ -143,12 +143,13 @@ TEST_F(WarpFieldTest, EveryControlMovesItsPartTheWayItsNameSays) {
 TEST(ShapeSettings, WarpIsOnWhenAnyControlIsBeyondAHundredthOfAUnit) {
     float values[kParamCount] = {};
     EXPECT_EQ(DeriveShapeSettings(values).useWarp, 0);
-    for (uint32_t i = kCheekThinning; i <= kJaw; ++i) {
+    for (int32_t k = 0; k < kShapeControls; ++k) {
+        const uint32_t i = kShapeParams[k];
         for (float v : {0.005f, -0.01f, 0.02f, -0.5f}) {
             values[i] = v;
             const ShapeSettings shape = DeriveShapeSettings(values);
             EXPECT_EQ(shape.useWarp, std::fabs(v) > 0.01f ? 1 : 0) << kParamTable[i].name << " " << v;
-            EXPECT_FLOAT_EQ(shape.s[i - kCheekThinning], v / 100.f);
+            EXPECT_FLOAT_EQ(shape.s[k], v / 100.f);
         }
         values[i] = 0.f;
     }

@@ -109,10 +109,9 @@ FloatImage TrackedEffectTest::CameraFrames(const FloatImage& picture, int count)
 
 void TrackedEffectTest::ZeroControls() {
     for (ParamIndex i : {kBlurLevel, kColorLevel, kRedLevel, kFaceThreed, kEyeBright, kToothWhiten, kRemovePouch,
-                         kRemoveFolds, kCheekThinning, kEyeEnlarging, kEyeCircle, kChin, kForehead, kNose, kMouth,
-                         kLipThick, kCheekV, kCheekNarrow, kCheekShort, kCheekSmall, kCheekbones, kPhiltrum, kSmile,
-                         kJaw, kFoundation, kLipstick, kBlush, kEyeshadow, kEyebrow})
+                         kRemoveFolds, kFoundation, kLipstick, kBlush, kEyeshadow, kEyebrow})
         plugin_.SetParam(effect_, i, 0.f);
+    for (uint32_t i : kShapeParams) plugin_.SetParam(effect_, i, 0.f);
 }
 
 TrackedFace TrackedEffectTest::Face() {
