@@ -11,6 +11,7 @@
 #include "platform/current_context.h"
 #include "plugin/host_log.h"
 #include "plugin/instance_registry.h"
+#include "plugin/plugin_identity.h"
 #include "plugin/velvora.h"
 
 namespace {
@@ -51,7 +52,7 @@ FFResult Velvora::InitGL(const FFGLViewportStruct*) {
     stats_.CreateTimers();
 
     char line[512];
-    std::snprintf(line, sizeof(line), "Velvora 2.0.4: %s on %s (OpenGL %s)", ok ? "ready" : "FAILED to start",
+    std::snprintf(line, sizeof(line), "%s%s on %s (OpenGL %s)", kStatusPrefix, ok ? "ready" : "FAILED to start",
                   GLText(GL_RENDERER), GLText(GL_VERSION));
     WriteHostLog(line);
 

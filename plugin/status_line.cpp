@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "plugin/plugin_identity.h"
+
 std::string FormatStatusLine(const StatusLineFigures& f) {
     char gpu[160];
     if (f.gpuMs[0] >= 0.0 && f.gpuMs[3] >= 0.0) {
@@ -32,10 +34,10 @@ std::string FormatStatusLine(const StatusLineFigures& f) {
                       f.resultTakenFrames, f.frames);
     char line[900];
     std::snprintf(line, sizeof(line),
-                  "Velvora 2.0.4: %.0f fps, %dx%d, faces tracked %d of max %d, restarts %d, face finder %d of %d "
+                  "%s%.0f fps, %dx%d, faces tracked %d of max %d, restarts %d, face finder %d of %d "
                   "frames, face AI skipped %d (still face %d, repeated camera pictures %d, steady motion %d), "
                   "effects with faces %d, all skin %s%s, %s, %s",
-                  f.fps, f.width, f.height, f.facesTracked, f.maxFaces, f.restarts, f.finderRuns, f.frames,
+                  kStatusPrefix, f.fps, f.width, f.height, f.facesTracked, f.maxFaces, f.restarts, f.finderRuns, f.frames,
                   f.stillSkips + f.repeatSkips + f.steadySkips, f.stillSkips, f.repeatSkips, f.steadySkips,
                   f.effectsWithFaces, f.allSkin, sharing, render, gpu);
     return line;
