@@ -69,18 +69,18 @@ bool GpuNet::Build(const LayerRecord* layers, int32_t layerCount, const uint8_t*
             const LayerRecord& layer = layers[j];
             const size_t at = static_cast<size_t>(j);
             ok = outputs_[at].Create(Slices(layer.Cout) * layer.OutW, layer.OutH * batch, GL_RGBA32F, false, 1);
-            if (ok && layer.type == 1) {
+            if (ok && layer.type == kSeparableLayer) {
                 fused_[at] = SeparableRunsFused(layer);
                 if (!fused_[at])
                     ok = temps_[at].Create(Slices(layer.Cin) * layer.OutW, layer.OutH * batch, GL_RGBA32F, false, 1);
             }
             std::string defines = LayerDefines(layer);
-            if (ok && layer.type == 1 && fused_[at]) {
+            if (ok && layer.type == kSeparableLayer && fused_[at]) {
                 depthwise_[at] = DepthwiseTerms(layer, blob);
                 if (!depthwise_[at].empty())
                     AddDefine(&defines, "DepthwiseTerms", static_cast<int32_t>(depthwise_[at].size() / 4));
             }
-            if (ok && layer.type == 1 && !fused_[at]) {
+            if (ok && layer.type == kSeparableLayer && !fused_[at]) {
                 ok = BuildKernel(programs_[2 * at], KernelSource(kDepthwise), defines) &&
                      BuildKernel(programs_[2 * at + 1], KernelSource(kPointwise), defines);
             } else if (ok) {
@@ -135,16 +135,16 @@ void GpuNet::Run(int32_t rows, int32_t first, int32_t last) {
         const LayerRecord& layer = layers_[i];
         const RenderTarget& sourceTarget = layer.in < 0 ? input_ : outputs_[static_cast<size_t>(layer.in)];
         const uint32_t source = sourceTarget.Texture(0);
-        const uint32_t residual = layer.res == -2   ? atlas_
-                                  : layer.res == -1 ? input_.Texture(0)
-                                                    : outputs_[static_cast<size_t>(layer.res)].Texture(0);
+        const uint32_t residual = layer.res == kNoResidual     ? atlas_
+                                  : layer.res == kNetworkInput ? input_.Texture(0)
+                                                               : outputs_[static_cast<size_t>(layer.res)].Texture(0);
         const uint32_t scale = layer.Sc < 1 ? atlas_ : outputs_[static_cast<size_t>(layer.Sc - 1)].Texture(0);
         const uint32_t residualScale =
             layer.Rsc < 1 ? atlas_ : outputs_[static_cast<size_t>(layer.Rsc - 1)].Texture(0);
         const RenderTarget& output = outputs_[static_cast<size_t>(i)];
 
         const ShaderProgram* programs = &programs_[2 * static_cast<size_t>(i)];
-        if (layer.type == 1 && !fused_[static_cast<size_t>(i)]) {
+        if (layer.type == kSeparableLayer && !fused_[static_cast<size_t>(i)]) {
             const RenderTarget& temp = temps_[static_cast<size_t>(i)];
             const uint32_t depthwiseUnits[4] = {atlas_, source, residual, gate_};
             DrawPass(programs[0], layer, {}, depthwiseUnits, 4, sourceTarget, temp, rows);
@@ -159,12 +159,12 @@ void GpuNet::Run(int32_t rows, int32_t first, int32_t last) {
 
 GpuNet::Kernel GpuNet::KernelOf(const LayerRecord& layer) {
     switch (layer.type) {
-        case 1: return kSeparable;
-        case 2: return kDepthwiseAct;
-        case 3: return kRowSum;
-        case 4: return kPoolDense;
-        case 5: return kScaleAdd;
-        case 6: return kDeconv2;
+        case kSeparableLayer: return kSeparable;
+        case kDepthwiseLayer: return kDepthwiseAct;
+        case kRowSumLayer: return kRowSum;
+        case kPooledDenseLayer: return kPoolDense;
+        case kScaleAddLayer: return kScaleAdd;
+        case kTransposedLayer: return kDeconv2;
         default: return kConv;
     }
 }
@@ -236,8 +236,8 @@ std::string GpuNet::LayerDefines(const LayerRecord& layer) const {
     AddDefine(&block, "Post", layer.Post);
     AddDefine(&block, "Up", layer.Up);
     AddDefine(&block, "Pool", layer.pool);
-    AddDefine(&block, "UseRes", layer.res != -2 ? 1 : 0);
-    AddDefine(&block, "ResS", layer.res != -2 ? Slices(layer.ResC) : 0);
+    AddDefine(&block, "UseRes", layer.res != kNoResidual ? 1 : 0);
+    AddDefine(&block, "ResS", layer.res != kNoResidual ? Slices(layer.ResC) : 0);
     AddDefine(&block, "ResW", resW);
     AddDefine(&block, "ResH", resH);
     AddDefine(&block, "UseSc", layer.Sc > 0 ? 1 : 0);

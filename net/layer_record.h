@@ -3,10 +3,25 @@
 #pragma once
 #include <cstdint>
 
+// What a layer computes (LayerRecord::type).
+enum LayerType : int32_t {
+    kConvLayer = 0,
+    kSeparableLayer = 1,   // depthwise K x K, then 1 x 1
+    kDepthwiseLayer = 2,
+    kRowSumLayer = 3,
+    kPooledDenseLayer = 4,
+    kScaleAddLayer = 5,
+    kTransposedLayer = 6,  // transposed 2 x 2
+};
+
+// Sources of LayerRecord::in and LayerRecord::res that are no earlier layer.
+constexpr int32_t kNetworkInput = -1;
+constexpr int32_t kNoResidual = -2;
+
 struct LayerRecord {
-    int32_t type;    // 0 conv, 1 separable block, 2 depthwise, 3 row sum, 4 pooled dense, 5 scale-add, 6 transposed 2x2
-    int32_t in;      // -1 network input, else an earlier layer
-    int32_t res;     // -2 none, -1 network input, else a layer
+    int32_t type;    // a LayerType
+    int32_t in;      // kNetworkInput, else an earlier layer
+    int32_t res;     // kNoResidual, kNetworkInput, else a layer
     int32_t pool;    // residual max-pooled 2x2
     int32_t K;       // kernel size; columns summed for a row sum
     int32_t stride;

@@ -11,8 +11,6 @@ using namespace tflite_file;
 
 namespace {
 
-const int32_t kNetworkInput = -1;
-const int32_t kNoResidual = -2;
 
 struct Shape {
     int32_t h = 0, w = 0, c = 0;
@@ -278,7 +276,7 @@ private:
         int32_t t = dw.outputs[0];
         const int32_t pw = Single(t);
         if (!layer.rec.ActT && Unconsumed(pw) && IsPointwise(pw) && Op(pw).padding == kValid) {
-            layer.rec.type = 1;
+            layer.rec.type = kSeparableLayer;
             layer.w2 = Constant(Op(pw).inputs[1], pw);
             layer.b2 = Constant(Op(pw).inputs[2], pw);
             layer.rec.Cout = ShapeOf(Op(pw).outputs[0]).c;
@@ -286,7 +284,7 @@ private:
             consumed_[pw] = true;
             t = Op(pw).outputs[0];
         } else {
-            layer.rec.type = 2;
+            layer.rec.type = kDepthwiseLayer;
         }
         Tail(layer, t, true);
         Register(layer);
@@ -329,7 +327,7 @@ private:
         layer.b1 = Constant(conv.inputs[2], op);
         const std::vector<int32_t>& k = m_.tensors[layer.w1].shape;
         if (k.size() != 4 || k[1] != k[2] || k[3] != in.c || k[0] != out.c) Fail(op, "kernel is not Cout x K x K x Cin");
-        layer.rec.type = 0;
+        layer.rec.type = kConvLayer;
         layer.rec.K = k[1];
         layer.rec.stride = conv.strideW;
         Padding(layer, op, in, out, k[1], conv.strideW);
@@ -388,7 +386,7 @@ private:
         if (ShapeOf(residual).h != out.h || ShapeOf(residual).w != out.w) Fail(op, "adds a map of another size");
         consumed_[mul] = true;
         consumed_[op] = true;
-        layer.rec.type = 5;
+        layer.rec.type = kScaleAddLayer;
         layer.inTensor = map;
         layer.scTensor = scale;
         layer.resTensor = residual;
@@ -426,7 +424,7 @@ private:
             Fail(op, "averages " + m_.tensors[x].name + ", which is neither a layer output nor a sum of two");
         }
         const Shape in = ShapeOf(sum.inTensor);
-        sum.rec.type = 3;
+        sum.rec.type = kRowSumLayer;
         sum.rec.K = in.w;
         sum.rec.stride = 1;
         sum.rec.Cin = sum.rec.Cout = in.c;
@@ -437,7 +435,7 @@ private:
         Register(sum);
 
         FoundLayer dense;
-        dense.rec.type = 4;
+        dense.rec.type = kPooledDenseLayer;
         dense.inTensor = mean.outputs[0];
         const int32_t first = Single(mean.outputs[0]);
         if (!Unconsumed(first) || !IsPointwise(first)) Fail(op, "is not followed by a 1 x 1 dense step");
@@ -486,7 +484,7 @@ private:
         const std::vector<int32_t>& k = m_.tensors[layer.w1].shape;
         if (k.size() != 4 || k[0] != 1 || k[1] != 2 || k[2] != 2 || k[3] != in.c) Fail(op, "kernel is not 1 x 2 x 2 x Cin");
         if (out.h != 2 * in.h || out.w != 2 * in.w || out.c != 1) Fail(op, "is not a 2x map of one channel");
-        layer.rec.type = 6;
+        layer.rec.type = kTransposedLayer;
         layer.rec.K = layer.rec.stride = 2;
         layer.rec.Cin = in.c;
         layer.rec.Cout = 1;
@@ -517,7 +515,7 @@ public:
     void Write(const FoundLayer& f, const LayerRecord& r) {
         const int32_t sin = Slices(r.Cin), sout = Slices(r.Cout), k = r.K;
         switch (r.type) {
-            case 0: {
+            case kConvLayer: {
                 const std::vector<float>& w = Values(f.w1, static_cast<int64_t>(r.Cout) * k * k * r.Cin);
                 for (int32_t o = 0; o < r.Cout; ++o)
                     for (int32_t ty = 0; ty < k; ++ty)
@@ -528,15 +526,15 @@ public:
                 Vector(f.b1, r.Bias, r.Cout);
                 break;
             }
-            case 1:
+            case kSeparableLayer:
                 Depthwise(f.w1, f.b1, r);
                 Dense(f.w2, r.Base2, r.Cin, r.Cout);
                 Vector(f.b2, r.Bias2, r.Cout);
                 break;
-            case 2:
+            case kDepthwiseLayer:
                 Depthwise(f.w1, f.b1, r);
                 break;
-            case 4:
+            case kPooledDenseLayer:
                 if (r.Mid > 0) {
                     Dense(f.w1, r.Base, r.Cin, r.Mid);
                     Vector(f.b1, r.Bias, r.Mid);
@@ -547,7 +545,7 @@ public:
                     Vector(f.b1, r.Bias, r.Cout);
                 }
                 break;
-            case 6: {
+            case kTransposedLayer: {
                 const std::vector<float>& w = Values(f.w1, 4 * static_cast<int64_t>(r.Cin));
                 for (int32_t py = 0; py < 2; ++py)
                     for (int32_t px = 0; px < 2; ++px)
@@ -559,7 +557,7 @@ public:
             default:
                 break;
         }
-        if (r.ActT == 2 && r.type <= 2) Vector(f.alpha, r.Alpha, r.Cout);
+        if (r.ActT == 2 && r.type <= kDepthwiseLayer) Vector(f.alpha, r.Alpha, r.Cout);
         (void)sout;
     }
 

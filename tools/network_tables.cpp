@@ -3,8 +3,6 @@
 namespace {
 
 enum { kNone = 0, kRelu = 1, kPrelu = 2, kHswish = 3, kSigmoid = 4 };
-const int kInput = -1;   // in / res: the network input
-const int kNoRes = -2;   // res: none
 const int kNoSc = -1;    // Sc: no scaling layer
 
 // One table row in the order of the columns: type, in, res, pool, K, stride,
@@ -39,13 +37,13 @@ LayerRecord Row(int type, int in, int res, int pool, int K, int stride, int padT
 
 // A residual separable block: depthwise K x K then 1 x 1, residual from its input.
 LayerRecord Block(int in, int pool, int stride, int pad, int Cin, int Cout, int size, int act) {
-    return Row(1, in, in, pool, 3, stride, pad, pad, Cin, Cout, Cin, size, size, act);
+    return Row(kSeparableLayer, in, in, pool, 3, stride, pad, pad, Cin, Cout, Cin, size, size, act);
 }
 
 NetworkTable MakeFaceDetector() {
     NetworkTable t{"face_detector", "face_detection_short_range.tflite", 128, 128, 25638, 26, {}};
     t.rows = {
-        Row(0, kInput, kNoRes, 0, 5, 2, 1, 1, 3, 24, 0, 64, 64, kRelu),
+        Row(kConvLayer, kNetworkInput, kNoResidual, 0, 5, 2, 1, 1, 3, 24, 0, 64, 64, kRelu),
         Block(0, 0, 1, 1, 24, 24, 64, kRelu),
         Block(1, 0, 1, 1, 24, 28, 64, kRelu),
         Block(2, 1, 2, 0, 28, 32, 32, kRelu),
@@ -62,10 +60,10 @@ NetworkTable MakeFaceDetector() {
         Block(13, 0, 1, 1, 96, 96, 8, kRelu),
         Block(14, 0, 1, 1, 96, 96, 8, kRelu),
         Block(15, 0, 1, 1, 96, 96, 8, kRelu),
-        Row(0, 11, kNoRes, 0, 1, 1, 0, 0, 88, 2, 0, 16, 16, kNone),
-        Row(0, 16, kNoRes, 0, 1, 1, 0, 0, 96, 6, 0, 8, 8, kNone),
-        Row(0, 11, kNoRes, 0, 1, 1, 0, 0, 88, 32, 0, 16, 16, kNone),
-        Row(0, 16, kNoRes, 0, 1, 1, 0, 0, 96, 96, 0, 8, 8, kNone),
+        Row(kConvLayer, 11, kNoResidual, 0, 1, 1, 0, 0, 88, 2, 0, 16, 16, kNone),
+        Row(kConvLayer, 16, kNoResidual, 0, 1, 1, 0, 0, 96, 6, 0, 8, 8, kNone),
+        Row(kConvLayer, 11, kNoResidual, 0, 1, 1, 0, 0, 88, 32, 0, 16, 16, kNone),
+        Row(kConvLayer, 16, kNoResidual, 0, 1, 1, 0, 0, 96, 96, 0, 8, 8, kNone),
     };
     return t;
 }
@@ -73,7 +71,7 @@ NetworkTable MakeFaceDetector() {
 NetworkTable MakeFaceMesh() {
     NetworkTable t{"face_mesh", "face_landmark.tflite", 192, 192, 151424, 148, {}};
     t.rows = {
-        Row(0, kInput, kNoRes, 0, 3, 2, 0, 0, 3, 16, 0, 96, 96, kPrelu),
+        Row(kConvLayer, kNetworkInput, kNoResidual, 0, 3, 2, 0, 0, 3, 16, 0, 96, 96, kPrelu),
         Block(0, 0, 1, 1, 16, 16, 96, kPrelu),
         Block(1, 0, 1, 1, 16, 16, 96, kPrelu),
         Block(2, 1, 2, 0, 16, 32, 48, kPrelu),
@@ -92,12 +90,12 @@ NetworkTable MakeFaceMesh() {
         Block(15, 0, 1, 1, 128, 128, 3, kPrelu),
         Block(14, 1, 2, 0, 128, 128, 3, kPrelu),
         Block(16, 0, 1, 1, 128, 128, 3, kPrelu),
-        Row(0, 17, kNoRes, 0, 1, 1, 0, 0, 128, 32, 0, 3, 3, kPrelu),
-        Row(0, 18, kNoRes, 0, 1, 1, 0, 0, 128, 32, 0, 3, 3, kPrelu),
+        Row(kConvLayer, 17, kNoResidual, 0, 1, 1, 0, 0, 128, 32, 0, 3, 3, kPrelu),
+        Row(kConvLayer, 18, kNoResidual, 0, 1, 1, 0, 0, 128, 32, 0, 3, 3, kPrelu),
         Block(19, 0, 1, 1, 32, 32, 3, kPrelu),
         Block(20, 0, 1, 1, 32, 32, 3, kPrelu),
-        Row(0, 21, kNoRes, 0, 3, 3, 0, 0, 32, 1, 0, 1, 1, kNone),
-        Row(0, 22, kNoRes, 0, 3, 3, 0, 0, 32, 1404, 0, 1, 1, kNone),
+        Row(kConvLayer, 21, kNoResidual, 0, 3, 3, 0, 0, 32, 1, 0, 1, 1, kNone),
+        Row(kConvLayer, 22, kNoResidual, 0, 3, 3, 0, 0, 32, 1404, 0, 1, 1, kNone),
     };
     return t;
 }
@@ -105,65 +103,65 @@ NetworkTable MakeFaceMesh() {
 NetworkTable MakeSegmentation() {
     NetworkTable t{"segmentation", "selfie_segmentation_landscape.tflite", 256, 144, 26685, 27, {}};
     t.rows = {
-        Row(0, kInput, kNoRes, 0, 3, 2, 0, 0, 3, 16, 0, 72, 128, kHswish),
-        Row(0, 0, kNoRes, 0, 1, 1, 0, 0, 16, 16, 0, 72, 128, kRelu),
-        Row(2, 1, kNoRes, 0, 3, 2, 0, 0, 16, 16, 0, 36, 64, kRelu),
-        Row(3, 2, kNoRes, 0, 64, 1, 0, 0, 16, 16, 0, 36, 1, kNone),
-        Row(4, 3, kNoRes, 0, 1, 1, 0, 0, 16, 16, 0, 1, 1, kRelu, kNoSc, 0, 0, 8, kSigmoid),
-        Row(0, 2, kNoRes, 0, 1, 1, 0, 0, 16, 16, 0, 36, 64, kNone, 4),
-        Row(0, 5, kNoRes, 0, 1, 1, 0, 0, 16, 72, 0, 36, 64, kRelu),
-        Row(2, 6, kNoRes, 0, 3, 2, 0, 0, 72, 72, 0, 18, 32, kRelu),
-        Row(0, 7, kNoRes, 0, 1, 1, 0, 0, 72, 24, 0, 18, 32, kNone),
-        Row(0, 8, kNoRes, 0, 1, 1, 0, 0, 24, 88, 0, 18, 32, kRelu),
-        Row(2, 9, kNoRes, 0, 3, 1, 1, 1, 88, 88, 0, 18, 32, kRelu),
-        Row(0, 10, 8, 0, 1, 1, 0, 0, 88, 24, 24, 18, 32, kNone),
-        Row(0, 11, kNoRes, 0, 1, 1, 0, 0, 24, 96, 0, 18, 32, kHswish),
-        Row(2, 12, kNoRes, 0, 5, 2, 1, 1, 96, 96, 0, 9, 16, kHswish),
-        Row(3, 13, kNoRes, 0, 16, 1, 0, 0, 96, 96, 0, 9, 1, kNone),
-        Row(4, 14, kNoRes, 0, 1, 1, 0, 0, 96, 96, 0, 1, 1, kRelu, kNoSc, 0, 0, 24, kSigmoid),
-        Row(0, 13, kNoRes, 0, 1, 1, 0, 0, 96, 32, 0, 9, 16, kNone, 15),
-        Row(0, 16, kNoRes, 0, 1, 1, 0, 0, 32, 128, 0, 9, 16, kHswish),
-        Row(2, 17, kNoRes, 0, 5, 1, 2, 2, 128, 128, 0, 9, 16, kHswish),
-        Row(3, 18, kNoRes, 0, 16, 1, 0, 0, 128, 128, 0, 9, 1, kNone),
-        Row(4, 19, kNoRes, 0, 1, 1, 0, 0, 128, 128, 0, 1, 1, kRelu, kNoSc, 0, 0, 32, kSigmoid),
-        Row(0, 18, 16, 0, 1, 1, 0, 0, 128, 32, 32, 9, 16, kNone, 20),
-        Row(0, 21, kNoRes, 0, 1, 1, 0, 0, 32, 128, 0, 9, 16, kHswish),
-        Row(2, 22, kNoRes, 0, 5, 1, 2, 2, 128, 128, 0, 9, 16, kHswish),
-        Row(3, 23, kNoRes, 0, 16, 1, 0, 0, 128, 128, 0, 9, 1, kNone),
-        Row(4, 24, kNoRes, 0, 1, 1, 0, 0, 128, 128, 0, 1, 1, kRelu, kNoSc, 0, 0, 32, kSigmoid),
-        Row(0, 23, 21, 0, 1, 1, 0, 0, 128, 32, 32, 9, 16, kNone, 25),
-        Row(0, 26, kNoRes, 0, 1, 1, 0, 0, 32, 96, 0, 9, 16, kHswish),
-        Row(2, 27, kNoRes, 0, 5, 1, 2, 2, 96, 96, 0, 9, 16, kHswish),
-        Row(3, 28, kNoRes, 0, 16, 1, 0, 0, 96, 96, 0, 9, 1, kNone),
-        Row(4, 29, kNoRes, 0, 1, 1, 0, 0, 96, 96, 0, 1, 1, kRelu, kNoSc, 0, 0, 24, kSigmoid),
-        Row(0, 28, 26, 0, 1, 1, 0, 0, 96, 32, 32, 9, 16, kNone, 30),
-        Row(0, 31, kNoRes, 0, 1, 1, 0, 0, 32, 96, 0, 9, 16, kHswish),
-        Row(2, 32, kNoRes, 0, 5, 1, 2, 2, 96, 96, 0, 9, 16, kHswish),
-        Row(3, 33, kNoRes, 0, 16, 1, 0, 0, 96, 96, 0, 9, 1, kNone),
-        Row(4, 34, kNoRes, 0, 1, 1, 0, 0, 96, 96, 0, 1, 1, kRelu, kNoSc, 0, 0, 24, kSigmoid),
-        Row(0, 33, 31, 0, 1, 1, 0, 0, 96, 32, 32, 9, 16, kNone, 35),
-        Row(3, 36, kNoRes, 0, 16, 1, 0, 0, 32, 32, 0, 9, 1, kNone),
-        Row(0, 36, kNoRes, 0, 1, 1, 0, 0, 32, 128, 0, 9, 16, kRelu),
-        Row(4, 37, kNoRes, 0, 1, 1, 0, 0, 32, 128, 0, 1, 1, kSigmoid),
-        Row(0, 38, kNoRes, 0, 1, 1, 0, 0, 128, 24, 0, 18, 32, kNone, 39, 1),
-        Row(3, 11, 40, 0, 32, 1, 0, 0, 24, 24, 24, 18, 1, kNone),
-        Row(4, 41, kNoRes, 0, 1, 1, 0, 0, 24, 24, 0, 1, 1, kRelu, kNoSc, 0, 0, 24, kSigmoid),
-        Row(5, 11, 40, 0, 1, 1, 0, 0, 24, 24, 24, 18, 32, kNone, 42),
-        Row(0, 43, kNoRes, 0, 1, 1, 0, 0, 24, 24, 0, 18, 32, kRelu),
-        Row(2, 44, 44, 0, 3, 1, 1, 1, 24, 24, 24, 18, 32, kRelu, kNoSc, 0, 1),
-        Row(0, 45, kNoRes, 0, 1, 1, 0, 0, 24, 16, 0, 36, 64, kNone, kNoSc, 1),
-        Row(3, 5, 46, 0, 64, 1, 0, 0, 16, 16, 16, 36, 1, kNone),
-        Row(4, 47, kNoRes, 0, 1, 1, 0, 0, 16, 16, 0, 1, 1, kRelu, kNoSc, 0, 0, 16, kSigmoid),
-        Row(5, 5, 46, 0, 1, 1, 0, 0, 16, 16, 16, 36, 64, kNone, 48),
-        Row(0, 49, kNoRes, 0, 1, 1, 0, 0, 16, 16, 0, 36, 64, kRelu),
-        Row(2, 50, 50, 0, 3, 1, 1, 1, 16, 16, 16, 36, 64, kRelu, kNoSc, 0, 1),
-        Row(0, 51, kNoRes, 0, 1, 1, 0, 0, 16, 16, 0, 72, 128, kNone, kNoSc, 1),
-        Row(3, 0, 52, 0, 128, 1, 0, 0, 16, 16, 16, 72, 1, kNone),
-        Row(4, 53, kNoRes, 0, 1, 1, 0, 0, 16, 16, 0, 1, 1, kRelu, kNoSc, 0, 0, 16, kSigmoid),
-        Row(5, 0, 52, 0, 1, 1, 0, 0, 16, 16, 16, 72, 128, kNone, 54),
-        Row(0, 55, kNoRes, 0, 1, 1, 0, 0, 16, 16, 0, 72, 128, kRelu),
-        Row(2, 56, 56, 0, 3, 1, 1, 1, 16, 16, 16, 72, 128, kRelu, kNoSc, 0, 1),
-        Row(6, 57, kNoRes, 0, 2, 2, 0, 0, 16, 1, 0, 144, 256, kSigmoid),
+        Row(kConvLayer, kNetworkInput, kNoResidual, 0, 3, 2, 0, 0, 3, 16, 0, 72, 128, kHswish),
+        Row(kConvLayer, 0, kNoResidual, 0, 1, 1, 0, 0, 16, 16, 0, 72, 128, kRelu),
+        Row(kDepthwiseLayer, 1, kNoResidual, 0, 3, 2, 0, 0, 16, 16, 0, 36, 64, kRelu),
+        Row(kRowSumLayer, 2, kNoResidual, 0, 64, 1, 0, 0, 16, 16, 0, 36, 1, kNone),
+        Row(kPooledDenseLayer, 3, kNoResidual, 0, 1, 1, 0, 0, 16, 16, 0, 1, 1, kRelu, kNoSc, 0, 0, 8, kSigmoid),
+        Row(kConvLayer, 2, kNoResidual, 0, 1, 1, 0, 0, 16, 16, 0, 36, 64, kNone, 4),
+        Row(kConvLayer, 5, kNoResidual, 0, 1, 1, 0, 0, 16, 72, 0, 36, 64, kRelu),
+        Row(kDepthwiseLayer, 6, kNoResidual, 0, 3, 2, 0, 0, 72, 72, 0, 18, 32, kRelu),
+        Row(kConvLayer, 7, kNoResidual, 0, 1, 1, 0, 0, 72, 24, 0, 18, 32, kNone),
+        Row(kConvLayer, 8, kNoResidual, 0, 1, 1, 0, 0, 24, 88, 0, 18, 32, kRelu),
+        Row(kDepthwiseLayer, 9, kNoResidual, 0, 3, 1, 1, 1, 88, 88, 0, 18, 32, kRelu),
+        Row(kConvLayer, 10, 8, 0, 1, 1, 0, 0, 88, 24, 24, 18, 32, kNone),
+        Row(kConvLayer, 11, kNoResidual, 0, 1, 1, 0, 0, 24, 96, 0, 18, 32, kHswish),
+        Row(kDepthwiseLayer, 12, kNoResidual, 0, 5, 2, 1, 1, 96, 96, 0, 9, 16, kHswish),
+        Row(kRowSumLayer, 13, kNoResidual, 0, 16, 1, 0, 0, 96, 96, 0, 9, 1, kNone),
+        Row(kPooledDenseLayer, 14, kNoResidual, 0, 1, 1, 0, 0, 96, 96, 0, 1, 1, kRelu, kNoSc, 0, 0, 24, kSigmoid),
+        Row(kConvLayer, 13, kNoResidual, 0, 1, 1, 0, 0, 96, 32, 0, 9, 16, kNone, 15),
+        Row(kConvLayer, 16, kNoResidual, 0, 1, 1, 0, 0, 32, 128, 0, 9, 16, kHswish),
+        Row(kDepthwiseLayer, 17, kNoResidual, 0, 5, 1, 2, 2, 128, 128, 0, 9, 16, kHswish),
+        Row(kRowSumLayer, 18, kNoResidual, 0, 16, 1, 0, 0, 128, 128, 0, 9, 1, kNone),
+        Row(kPooledDenseLayer, 19, kNoResidual, 0, 1, 1, 0, 0, 128, 128, 0, 1, 1, kRelu, kNoSc, 0, 0, 32, kSigmoid),
+        Row(kConvLayer, 18, 16, 0, 1, 1, 0, 0, 128, 32, 32, 9, 16, kNone, 20),
+        Row(kConvLayer, 21, kNoResidual, 0, 1, 1, 0, 0, 32, 128, 0, 9, 16, kHswish),
+        Row(kDepthwiseLayer, 22, kNoResidual, 0, 5, 1, 2, 2, 128, 128, 0, 9, 16, kHswish),
+        Row(kRowSumLayer, 23, kNoResidual, 0, 16, 1, 0, 0, 128, 128, 0, 9, 1, kNone),
+        Row(kPooledDenseLayer, 24, kNoResidual, 0, 1, 1, 0, 0, 128, 128, 0, 1, 1, kRelu, kNoSc, 0, 0, 32, kSigmoid),
+        Row(kConvLayer, 23, 21, 0, 1, 1, 0, 0, 128, 32, 32, 9, 16, kNone, 25),
+        Row(kConvLayer, 26, kNoResidual, 0, 1, 1, 0, 0, 32, 96, 0, 9, 16, kHswish),
+        Row(kDepthwiseLayer, 27, kNoResidual, 0, 5, 1, 2, 2, 96, 96, 0, 9, 16, kHswish),
+        Row(kRowSumLayer, 28, kNoResidual, 0, 16, 1, 0, 0, 96, 96, 0, 9, 1, kNone),
+        Row(kPooledDenseLayer, 29, kNoResidual, 0, 1, 1, 0, 0, 96, 96, 0, 1, 1, kRelu, kNoSc, 0, 0, 24, kSigmoid),
+        Row(kConvLayer, 28, 26, 0, 1, 1, 0, 0, 96, 32, 32, 9, 16, kNone, 30),
+        Row(kConvLayer, 31, kNoResidual, 0, 1, 1, 0, 0, 32, 96, 0, 9, 16, kHswish),
+        Row(kDepthwiseLayer, 32, kNoResidual, 0, 5, 1, 2, 2, 96, 96, 0, 9, 16, kHswish),
+        Row(kRowSumLayer, 33, kNoResidual, 0, 16, 1, 0, 0, 96, 96, 0, 9, 1, kNone),
+        Row(kPooledDenseLayer, 34, kNoResidual, 0, 1, 1, 0, 0, 96, 96, 0, 1, 1, kRelu, kNoSc, 0, 0, 24, kSigmoid),
+        Row(kConvLayer, 33, 31, 0, 1, 1, 0, 0, 96, 32, 32, 9, 16, kNone, 35),
+        Row(kRowSumLayer, 36, kNoResidual, 0, 16, 1, 0, 0, 32, 32, 0, 9, 1, kNone),
+        Row(kConvLayer, 36, kNoResidual, 0, 1, 1, 0, 0, 32, 128, 0, 9, 16, kRelu),
+        Row(kPooledDenseLayer, 37, kNoResidual, 0, 1, 1, 0, 0, 32, 128, 0, 1, 1, kSigmoid),
+        Row(kConvLayer, 38, kNoResidual, 0, 1, 1, 0, 0, 128, 24, 0, 18, 32, kNone, 39, 1),
+        Row(kRowSumLayer, 11, 40, 0, 32, 1, 0, 0, 24, 24, 24, 18, 1, kNone),
+        Row(kPooledDenseLayer, 41, kNoResidual, 0, 1, 1, 0, 0, 24, 24, 0, 1, 1, kRelu, kNoSc, 0, 0, 24, kSigmoid),
+        Row(kScaleAddLayer, 11, 40, 0, 1, 1, 0, 0, 24, 24, 24, 18, 32, kNone, 42),
+        Row(kConvLayer, 43, kNoResidual, 0, 1, 1, 0, 0, 24, 24, 0, 18, 32, kRelu),
+        Row(kDepthwiseLayer, 44, 44, 0, 3, 1, 1, 1, 24, 24, 24, 18, 32, kRelu, kNoSc, 0, 1),
+        Row(kConvLayer, 45, kNoResidual, 0, 1, 1, 0, 0, 24, 16, 0, 36, 64, kNone, kNoSc, 1),
+        Row(kRowSumLayer, 5, 46, 0, 64, 1, 0, 0, 16, 16, 16, 36, 1, kNone),
+        Row(kPooledDenseLayer, 47, kNoResidual, 0, 1, 1, 0, 0, 16, 16, 0, 1, 1, kRelu, kNoSc, 0, 0, 16, kSigmoid),
+        Row(kScaleAddLayer, 5, 46, 0, 1, 1, 0, 0, 16, 16, 16, 36, 64, kNone, 48),
+        Row(kConvLayer, 49, kNoResidual, 0, 1, 1, 0, 0, 16, 16, 0, 36, 64, kRelu),
+        Row(kDepthwiseLayer, 50, 50, 0, 3, 1, 1, 1, 16, 16, 16, 36, 64, kRelu, kNoSc, 0, 1),
+        Row(kConvLayer, 51, kNoResidual, 0, 1, 1, 0, 0, 16, 16, 0, 72, 128, kNone, kNoSc, 1),
+        Row(kRowSumLayer, 0, 52, 0, 128, 1, 0, 0, 16, 16, 16, 72, 1, kNone),
+        Row(kPooledDenseLayer, 53, kNoResidual, 0, 1, 1, 0, 0, 16, 16, 0, 1, 1, kRelu, kNoSc, 0, 0, 16, kSigmoid),
+        Row(kScaleAddLayer, 0, 52, 0, 1, 1, 0, 0, 16, 16, 16, 72, 128, kNone, 54),
+        Row(kConvLayer, 55, kNoResidual, 0, 1, 1, 0, 0, 16, 16, 0, 72, 128, kRelu),
+        Row(kDepthwiseLayer, 56, 56, 0, 3, 1, 1, 1, 16, 16, 16, 72, 128, kRelu, kNoSc, 0, 1),
+        Row(kTransposedLayer, 57, kNoResidual, 0, 2, 2, 0, 0, 16, 1, 0, 144, 256, kSigmoid),
     };
     return t;
 }
@@ -198,21 +196,21 @@ int32_t PackRegions(std::vector<LayerRecord>* rows) {
         r.Base = r.Bias = r.Base2 = r.Bias2 = r.Alpha = 0;
         const int32_t sin = Slices(r.Cin), sout = Slices(r.Cout), kk = r.K * r.K;
         switch (r.type) {
-            case 0:
+            case kConvLayer:
                 r.Base = take(sout * kk * sin * 4);
                 r.Bias = take(sout);
                 break;
-            case 1:
+            case kSeparableLayer:
                 r.Base = take(sin * kk);
                 r.Bias = take(sin);
                 r.Base2 = take(sout * sin * 4);
                 r.Bias2 = take(sout);
                 break;
-            case 2:
+            case kDepthwiseLayer:
                 r.Base = take(sin * kk);
                 r.Bias = take(sin);
                 break;
-            case 4:
+            case kPooledDenseLayer:
                 if (r.Mid > 0) {
                     const int32_t sm = Slices(r.Mid);
                     r.Base = take(sm * sin * 4);
@@ -224,14 +222,14 @@ int32_t PackRegions(std::vector<LayerRecord>* rows) {
                     r.Bias = take(sout);
                 }
                 break;
-            case 6:
+            case kTransposedLayer:
                 r.Base = take(4 * sin * 4);
                 r.Bias = take(1);
                 break;
             default:  // row sum and scale-add carry no parameters
                 break;
         }
-        if (r.ActT == 2 && r.type <= 2) r.Alpha = take(sout);
+        if (r.ActT == 2 && r.type <= kDepthwiseLayer) r.Alpha = take(sout);
     }
     return next;
 }

@@ -29,7 +29,7 @@ LayerRecord WithInput(LayerRecord r, int scaleLayer, int up, int residualScaleLa
 }
 
 LayerRecord Dense(int in, int cin, int cout, int act, int mid, int act2) {
-    LayerRecord r = Row(4, in, 1, 1, 0, cin, cout, 1, 1, act);
+    LayerRecord r = Row(kPooledDenseLayer, in, 1, 1, 0, cin, cout, 1, 1, act);
     r.Mid = mid;
     r.Act2T = act2;
     return r;
@@ -38,7 +38,7 @@ LayerRecord Dense(int in, int cin, int cout, int act, int mid, int act2) {
 // A 5x5 stride-2 convolution whose padding reaches outside the input on every side.
 TinyNet PaddedConvNet() {
     TinyNet net(128, 128);
-    net.Add(Row(0, -1, 5, 2, 1, 3, 24, 64, 64, 1));
+    net.Add(Row(kConvLayer, kNetworkInput, 5, 2, 1, 3, 24, 64, 64, 1));
     return net;
 }
 
@@ -46,12 +46,12 @@ TinyNet PaddedConvNet() {
 // channels growing past the residual and stride-2 blocks pooling it.
 TinyNet SeparableNet() {
     TinyNet net(64, 64);
-    net.Add(Row(0, -1, 3, 1, 1, 3, 24, 64, 64, 1));
-    net.Add(WithResidual(Row(1, 0, 3, 1, 1, 24, 24, 64, 64, 1), 0, 24));
-    net.Add(WithResidual(Row(1, 1, 3, 1, 1, 24, 28, 64, 64, 1), 1, 24));
-    net.Add(WithResidual(Row(1, 2, 3, 2, 0, 28, 32, 32, 32, 2), 2, 28, 1));
-    net.Add(WithResidual(Row(1, 3, 3, 2, 0, 32, 32, 16, 16, 1), 3, 32, 1));
-    net.Add(WithResidual(Row(1, 4, 3, 1, 1, 32, 36, 16, 16, 1), 4, 32));
+    net.Add(Row(kConvLayer, kNetworkInput, 3, 1, 1, 3, 24, 64, 64, 1));
+    net.Add(WithResidual(Row(kSeparableLayer, 0, 3, 1, 1, 24, 24, 64, 64, 1), 0, 24));
+    net.Add(WithResidual(Row(kSeparableLayer, 1, 3, 1, 1, 24, 28, 64, 64, 1), 1, 24));
+    net.Add(WithResidual(Row(kSeparableLayer, 2, 3, 2, 0, 28, 32, 32, 32, 2), 2, 28, 1));
+    net.Add(WithResidual(Row(kSeparableLayer, 3, 3, 2, 0, 32, 32, 16, 16, 1), 3, 32, 1));
+    net.Add(WithResidual(Row(kSeparableLayer, 4, 3, 1, 1, 32, 36, 16, 16, 1), 4, 32));
     return net;
 }
 
@@ -60,13 +60,13 @@ TinyNet SeparableNet() {
 // and 3 in each kind of tap loop.
 TinyNet ActivationNet() {
     TinyNet net(16, 16);
-    for (int act = 0; act <= 4; ++act) net.Add(Row(0, -1, 3, 1, 1, 3, 8, 16, 16, act));
-    net.Add(WithResidual(Row(2, 2, 3, 1, 1, 8, 8, 16, 16, 3), 1, 8, 0, 1));
-    net.Add(WithResidual(Row(2, 4, 3, 1, 1, 8, 8, 16, 16, 2), 3, 8, 0, 0));
-    net.Add(Row(2, 5, 3, 2, 0, 8, 8, 8, 8, 4));
-    net.Add(Row(0, 0, 2, 2, 0, 8, 8, 8, 8, 1));
-    net.Add(Row(2, 1, 4, 1, 2, 8, 8, 17, 17, 0));
-    net.Add(WithResidual(Row(1, 1, 5, 1, 2, 8, 8, 16, 16, 1), 1, 8));
+    for (int act = 0; act <= 4; ++act) net.Add(Row(kConvLayer, kNetworkInput, 3, 1, 1, 3, 8, 16, 16, act));
+    net.Add(WithResidual(Row(kDepthwiseLayer, 2, 3, 1, 1, 8, 8, 16, 16, 3), 1, 8, 0, 1));
+    net.Add(WithResidual(Row(kDepthwiseLayer, 4, 3, 1, 1, 8, 8, 16, 16, 2), 3, 8, 0, 0));
+    net.Add(Row(kDepthwiseLayer, 5, 3, 2, 0, 8, 8, 8, 8, 4));
+    net.Add(Row(kConvLayer, 0, 2, 2, 0, 8, 8, 8, 8, 1));
+    net.Add(Row(kDepthwiseLayer, 1, 4, 1, 2, 8, 8, 17, 17, 0));
+    net.Add(WithResidual(Row(kSeparableLayer, 1, 5, 1, 2, 8, 8, 16, 16, 1), 1, 8));
     return net;
 }
 
@@ -76,18 +76,18 @@ TinyNet ActivationNet() {
 // transposed 2x2 convolution.
 TinyNet SqueezeDecoderNet() {
     TinyNet net(32, 16);
-    net.Add(Row(0, -1, 3, 1, 1, 3, 16, 16, 32, 3));                                   // 0
-    net.Add(Row(2, 0, 5, 1, 2, 16, 16, 16, 32, 3));                                   // 1
-    net.Add(WithResidual(Row(3, 1, 32, 1, 0, 16, 16, 16, 1, 0), 0, 16));              // 2
-    net.Add(Dense(2, 16, 16, 1, 8, 4));                                                // 3
-    net.Add(Dense(2, 16, 16, 4, 0, 0));                                                // 4
-    net.Add(WithInput(Row(0, 1, 1, 1, 0, 16, 8, 16, 32, 0), 3, 0));                   // 5
-    net.Add(WithInput(WithResidual(Row(5, 1, 1, 1, 0, 16, 16, 16, 32, 1), 0, 16), 4, 0, 3));  // 6
-    net.Add(WithInput(Row(0, 6, 3, 1, 1, 16, 8, 32, 64, 2), 4, 1));                   // 7
-    net.Add(WithInput(WithResidual(Row(5, 5, 1, 1, 0, 8, 8, 32, 64, 0), 7, 8), -1, 1));  // 8
-    net.Add(Row(6, 7, 2, 2, 0, 8, 1, 64, 128, 4));                                    // 9
-    net.Add(WithResidual(Row(2, 8, 3, 1, 1, 8, 8, 32, 64, 1), 8, 8, 0, 1));           // 10
-    net.Add(WithResidual(Row(0, 8, 3, 2, 1, 8, 8, 16, 32, 3), 7, 4, 1));              // 11
+    net.Add(Row(kConvLayer, kNetworkInput, 3, 1, 1, 3, 16, 16, 32, 3));                                    // 0
+    net.Add(Row(kDepthwiseLayer, 0, 5, 1, 2, 16, 16, 16, 32, 3));                                          // 1
+    net.Add(WithResidual(Row(kRowSumLayer, 1, 32, 1, 0, 16, 16, 16, 1, 0), 0, 16));                        // 2
+    net.Add(Dense(2, 16, 16, 1, 8, 4));                                                                    // 3
+    net.Add(Dense(2, 16, 16, 4, 0, 0));                                                                    // 4
+    net.Add(WithInput(Row(kConvLayer, 1, 1, 1, 0, 16, 8, 16, 32, 0), 3, 0));                               // 5
+    net.Add(WithInput(WithResidual(Row(kScaleAddLayer, 1, 1, 1, 0, 16, 16, 16, 32, 1), 0, 16), 4, 0, 3));  // 6
+    net.Add(WithInput(Row(kConvLayer, 6, 3, 1, 1, 16, 8, 32, 64, 2), 4, 1));                               // 7
+    net.Add(WithInput(WithResidual(Row(kScaleAddLayer, 5, 1, 1, 0, 8, 8, 32, 64, 0), 7, 8), -1, 1));       // 8
+    net.Add(Row(kTransposedLayer, 7, 2, 2, 0, 8, 1, 64, 128, 4));                                          // 9
+    net.Add(WithResidual(Row(kDepthwiseLayer, 8, 3, 1, 1, 8, 8, 32, 64, 1), 8, 8, 0, 1));                  // 10
+    net.Add(WithResidual(Row(kConvLayer, 8, 3, 2, 1, 8, 8, 16, 32, 3), 7, 4, 1));                          // 11
     return net;
 }
 
@@ -162,7 +162,7 @@ protected:
     static int UnfusedCount(const GpuNet& gpu, const TinyNet& tiny) {
         int count = 0;
         for (size_t j = 0; j < tiny.table.size(); ++j)
-            count += tiny.table[j].type == 1 && !gpu.Fused(static_cast<int32_t>(j));
+            count += tiny.table[j].type == kSeparableLayer && !gpu.Fused(static_cast<int32_t>(j));
         return count;
     }
 };
@@ -275,7 +275,7 @@ TEST_F(GpuNetTest, FusingRuleWeighsTheRepeatedDepthwiseWorkAgainstASecondPass) {
     };
     const Case cases[] = {{24, 24, 64, false}, {96, 96, 8, true}, {48, 56, 16, true}, {56, 64, 16, false}};
     for (const Case& c : cases) {
-        const LayerRecord r = Row(1, 0, 3, 1, 1, c.cin, c.cout, c.size, c.size, 1);
+        const LayerRecord r = Row(kSeparableLayer, 0, 3, 1, 1, c.cin, c.cout, c.size, c.size, 1);
         EXPECT_EQ(SeparableRunsFused(r), c.fused) << c.cin << " -> " << c.cout << " at " << c.size;
     }
 }

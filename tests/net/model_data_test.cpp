@@ -42,26 +42,26 @@ float HalfAt(const ModelData& m, int64_t texel, int lane) {
 void RegionSizes(const LayerRecord& r, int32_t sizes[5]) {
     const int32_t sin = Slices(r.Cin), sout = Slices(r.Cout), kk = r.K * r.K;
     for (int i = 0; i < 5; ++i) sizes[i] = 0;
-    if (r.type == 0) {
+    if (r.type == kConvLayer) {
         sizes[0] = sout * kk * sin * 4;
         sizes[1] = sout;
-    } else if (r.type == 1) {
+    } else if (r.type == kSeparableLayer) {
         sizes[0] = sin * kk;
         sizes[1] = sin;
         sizes[2] = sout * sin * 4;
         sizes[3] = sout;
-    } else if (r.type == 2) {
+    } else if (r.type == kDepthwiseLayer) {
         sizes[0] = sin * kk;
         sizes[1] = sin;
-    } else if (r.type == 4 && r.Mid == 0) {
+    } else if (r.type == kPooledDenseLayer && r.Mid == 0) {
         sizes[0] = sout * sin * 4;
         sizes[1] = sout;
-    } else if (r.type == 4) {
+    } else if (r.type == kPooledDenseLayer) {
         sizes[0] = Slices(r.Mid) * sin * 4;
         sizes[1] = Slices(r.Mid);
         sizes[2] = sout * Slices(r.Mid) * 4;
         sizes[3] = sout;
-    } else if (r.type == 6) {
+    } else if (r.type == kTransposedLayer) {
         sizes[0] = 4 * sin * 4;
         sizes[1] = 1;
     }
@@ -137,18 +137,18 @@ TEST(ModelData, MissingChannelsCarryZeroWeights) {
                 ++checked;
                 EXPECT_EQ(HalfAt(m, texel, lane), 0.f) << "layer " << i << " texel " << texel << " lane " << lane;
             };
-            if (r.type == 0) {
+            if (r.type == kConvLayer) {
                 for (int32_t os = 0; os < sout; ++os)
                     for (int32_t tap = 0; tap < r.K * r.K; ++tap)
                         for (int32_t ic = 0; ic < sin * 4; ++ic)
                             for (int lane = 0; lane < 4; ++lane)
                                 if (ic >= r.Cin || os * 4 + lane >= r.Cout) zero(r.Base + (os * r.K * r.K + tap) * sin * 4 + ic, lane);
             }
-            if (r.type == 1 || r.type == 4 || r.type == 0) {
-                const int32_t biasTexel = r.type == 0 || (r.type == 4 && r.Mid == 0) ? r.Bias : r.Bias2;
+            if (r.type == kSeparableLayer || r.type == kPooledDenseLayer || r.type == kConvLayer) {
+                const int32_t biasTexel = r.type == kConvLayer || (r.type == kPooledDenseLayer && r.Mid == 0) ? r.Bias : r.Bias2;
                 for (int32_t oc = r.Cout; oc < sout * 4; ++oc) zero(biasTexel + oc / 4, oc % 4);
             }
-            if (r.type == 6) {
+            if (r.type == kTransposedLayer) {
                 for (int32_t t = 0; t < 4 * sin * 4; ++t)
                     for (int lane = 1; lane < 4; ++lane) zero(r.Base + t, lane);
             }

@@ -125,7 +125,7 @@ protected:
     // within tolerance of the reference; prints the output layers' errors.
     void CompareAllLayers(const char* network, const std::vector<int32_t>& outputs, float tolerance) {
         for (int32_t j = 0; j < model_->layerCount; ++j) {
-            if (model_->layers[j].type == 3) continue;
+            if (model_->layers[j].type == kRowSumLayer) continue;
             const LayerError e = Compare(j);
             const bool isOutput = std::find(outputs.begin(), outputs.end(), j) != outputs.end();
             if (isOutput)

@@ -48,7 +48,7 @@ inline LayerRecord Row(int type, int in, int K, int stride, int pad, int cin, in
     LayerRecord r{};
     r.type = type;
     r.in = in;
-    r.res = -2;
+    r.res = kNoResidual;
     r.K = K;
     r.stride = stride;
     r.padT = pad;
@@ -75,21 +75,21 @@ public:
         const int sin = SlicesOf(r.Cin), sout = SlicesOf(r.Cout), kk = r.K * r.K;
         auto region = [&](int32_t& field, int texels) { field = texels_; texels_ += texels; };
         switch (r.type) {
-            case 0:
+            case kConvLayer:
                 region(r.Base, sout * kk * sin * 4);
                 region(r.Bias, sout);
                 break;
-            case 1:
+            case kSeparableLayer:
                 region(r.Base, sin * kk);
                 region(r.Bias, sin);
                 region(r.Base2, sout * sin * 4);
                 region(r.Bias2, sout);
                 break;
-            case 2:
+            case kDepthwiseLayer:
                 region(r.Base, sin * kk);
                 region(r.Bias, sin);
                 break;
-            case 4:
+            case kPooledDenseLayer:
                 if (r.Mid == 0) {
                     region(r.Base, sout * sin * 4);
                     region(r.Bias, sout);
@@ -101,7 +101,7 @@ public:
                     region(r.Bias2, sout);
                 }
                 break;
-            case 6:
+            case kTransposedLayer:
                 region(r.Base, 4 * sin * 4);
                 region(r.Bias, 1);
                 break;
@@ -112,7 +112,7 @@ public:
         atlas_.resize(static_cast<size_t>(texels_) * 4, 0.f);
 
         switch (r.type) {
-            case 0:
+            case kConvLayer:
                 for (int co = 0; co < r.Cout; ++co)
                     for (int ty = 0; ty < r.K; ++ty)
                         for (int tx = 0; tx < r.K; ++tx)
@@ -120,19 +120,19 @@ public:
                                 p.w.push_back(Put(r.Base + ((co / 4 * r.K + ty) * r.K + tx) * sin * 4 + ci, co % 4));
                 for (int co = 0; co < r.Cout; ++co) p.b.push_back(Put(r.Bias + co / 4, co % 4));
                 break;
-            case 1:
-            case 2:
+            case kSeparableLayer:
+            case kDepthwiseLayer:
                 for (int ci = 0; ci < r.Cin; ++ci)
                     for (int t = 0; t < kk; ++t) p.w.push_back(Put(r.Base + ci / 4 * kk + t, ci % 4));
                 for (int ci = 0; ci < r.Cin; ++ci) p.b.push_back(Put(r.Bias + ci / 4, ci % 4));
-                if (r.type == 1) {
+                if (r.type == kSeparableLayer) {
                     for (int co = 0; co < r.Cout; ++co)
                         for (int ci = 0; ci < r.Cin; ++ci)
                             p.w2.push_back(Put(r.Base2 + (co / 4 * sin) * 4 + ci, co % 4));
                     for (int co = 0; co < r.Cout; ++co) p.b2.push_back(Put(r.Bias2 + co / 4, co % 4));
                 }
                 break;
-            case 4: {
+            case kPooledDenseLayer: {
                 const int hidden = r.Mid == 0 ? r.Cout : r.Mid;
                 for (int m = 0; m < hidden; ++m)
                     for (int ci = 0; ci < r.Cin; ++ci) p.w.push_back(Put(r.Base + (m / 4 * sin) * 4 + ci, m % 4));
@@ -145,7 +145,7 @@ public:
                 }
                 break;
             }
-            case 6:
+            case kTransposedLayer:
                 for (int parity = 0; parity < 4; ++parity)
                     for (int ci = 0; ci < r.Cin; ++ci) p.w.push_back(Put(r.Base + (parity * sin) * 4 + ci, 0));
                 p.b.push_back(Put(r.Bias, 0));
@@ -187,7 +187,7 @@ public:
         for (size_t i = 0; i < table.size(); ++i) {
             const LayerRecord& r = table[i];
             const Tensor& src = r.in < 0 ? input : out[static_cast<size_t>(r.in)];
-            const Tensor* res = r.res == -2 ? nullptr : r.res == -1 ? &input : &out[static_cast<size_t>(r.res)];
+            const Tensor* res = r.res == kNoResidual ? nullptr : r.res == kNetworkInput ? &input : &out[static_cast<size_t>(r.res)];
             const Tensor* sc = r.Sc > 0 ? &out[static_cast<size_t>(r.Sc - 1)] : nullptr;
             const Tensor* rsc = r.Rsc > 0 ? &out[static_cast<size_t>(r.Rsc - 1)] : nullptr;
             const int cols = r.in < 0 ? 1 : table[static_cast<size_t>(r.in)].K;
@@ -217,10 +217,10 @@ private:
 
     static float Activate(float x, int kind, float slope) {
         switch (kind) {
-            case 1: return std::max(x, 0.f);
-            case 2: return x >= 0.f ? x : x * slope;
-            case 3: return x * std::min(std::max(x + 3.f, 0.f), 6.f) / 6.f;
-            case 4: return 1.f / (1.f + std::exp(-x));
+            case kSeparableLayer: return std::max(x, 0.f);
+            case kDepthwiseLayer: return x >= 0.f ? x : x * slope;
+            case kRowSumLayer: return x * std::min(std::max(x + 3.f, 0.f), 6.f) / 6.f;
+            case kPooledDenseLayer: return 1.f / (1.f + std::exp(-x));
             default: return x;
         }
     }
@@ -282,7 +282,7 @@ private:
 
         Tensor t(r.OutW, r.OutH, r.Cout, items);
         for (int b = 0; b < items; ++b) {
-            if (r.type == 3) {
+            if (r.type == kRowSumLayer) {
                 for (int y = 0; y < src.h; ++y)
                     for (int c = 0; c < r.Cout; ++c) {
                         double sum = 0;
@@ -291,7 +291,7 @@ private:
                     }
                 continue;
             }
-            if (r.type == 4) {
+            if (r.type == kPooledDenseLayer) {
                 std::vector<double> mean(static_cast<size_t>(r.Cin), 0.0);
                 for (int c = 0; c < r.Cin; ++c) {
                     for (int y = 0; y < src.h; ++y) mean[static_cast<size_t>(c)] += src.at(c, 0, y, b);
@@ -317,7 +317,7 @@ private:
             }
             for (int y = 0; y < r.OutH; ++y)
                 for (int x = 0; x < r.OutW; ++x) {
-                    if (r.type == 1) {
+                    if (r.type == kSeparableLayer) {
                         std::vector<double> d(static_cast<size_t>(r.Cin));
                         for (int ci = 0; ci < r.Cin; ++ci) d[static_cast<size_t>(ci)] = depthwise(ci, x, y, b);
                         for (int co = 0; co < r.Cout; ++co) {
@@ -326,12 +326,12 @@ private:
                                 acc += p.w2[static_cast<size_t>(co * r.Cin + ci)] * d[static_cast<size_t>(ci)];
                             t.at(co, x, y, b) = static_cast<float>(finish(acc, co, x, y, b));
                         }
-                    } else if (r.type == 2) {
+                    } else if (r.type == kDepthwiseLayer) {
                         for (int c = 0; c < r.Cout; ++c)
                             t.at(c, x, y, b) = static_cast<float>(finish(depthwise(c, x, y, b), c, x, y, b));
-                    } else if (r.type == 5) {
+                    } else if (r.type == kScaleAddLayer) {
                         for (int c = 0; c < r.Cout; ++c) t.at(c, x, y, b) = static_cast<float>(finish(in(c, x, y, b), c, x, y, b));
-                    } else if (r.type == 6) {
+                    } else if (r.type == kTransposedLayer) {
                         const int parity = (y % 2) * 2 + x % 2;
                         double acc = p.b[0];
                         for (int ci = 0; ci < r.Cin; ++ci)
