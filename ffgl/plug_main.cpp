@@ -13,6 +13,7 @@
 #include "platform/current_context.h"
 #include "platform/gl_loader.h"
 #include "platform/never_destroyed.h"
+#include "plugin/face_records.h"
 #include "plugin/plugin_identity.h"
 
 namespace {
@@ -277,6 +278,9 @@ FFMixed InstanceCall(FFUInt32 code, FFMixed input, CFFGLPlugin* plugin) {
             const ParamInfo* param = request ? plugin->GetParamInfo(request->parameterNumber) : nullptr;
             return param != nullptr ? CopyString(param->displayName, request) : Fail();
         }
+        case kFaceRecordsCode:
+            return WriteFaceRecords(plugin, static_cast<FaceRecords*>(input.PointerValue)) ? UInt(FF_SUCCESS)
+                                                                                            : Fail();
         default:
             return GlobalCall(code, input);
     }
@@ -297,6 +301,7 @@ bool IsInstanceCode(FFUInt32 code) {
         case FF_SET_BEATINFO:
         case FF_SET_HOSTINFO:
         case FF_SET_SAMPLERATE:
+        case kFaceRecordsCode:
             return true;
         default:
             return false;

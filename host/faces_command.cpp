@@ -3,22 +3,18 @@
 // table state, eye geometry and tile, the filtered head pose and the 468
 // smoothed landmarks in picture pixels (x right, y down).
 //
-// The face tables live in GPU textures inside the effect instance, which a
-// separate plugin library does not show to its host. So this command runs the
-// effect's own code linked into this program: it still drives it only through
-// plugMain (instantiate, parameters, time, process), exactly as `run` drives
-// Velvora.so, and after each frame reads the instance's tables, named by the
-// effect's one diagnostic view (plugin/face_diagnostics.h), with synchronous
-// GPU reads (fine for a diagnostic; the effect itself never reads
-// synchronously).
+// It loads Velvora.so and drives it through plugMain (instantiate,
+// parameters, time, process) exactly as `run` does, and after each frame asks
+// the instance for its face records through the effect's one diagnostic code
+// (plugin/face_diagnostics.h).
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "face/face_table_layout.h"
 #include "host/commands.h"
 #include "host/effect_session.h"
 #include "host/output_path.h"
@@ -27,58 +23,27 @@
 #include "host/plugin_client.h"
 #include "host/still_picture.h"
 #include "host/temp_output.h"
-#include "host/texture_readback.h"
 #include "host/video_pipe.h"
 #include "plugin/face_diagnostics.h"
 
-extern "C" FFMixed plugMain(FFUInt32 functionCode, FFMixed inputValue, FFInstanceID instanceID);
-extern "C" void SetLogCallback(FFLogFunction callback);
-
 namespace {
 
+// Active slots and slots that ended this frame (they carry the reason).
+bool Listed(const FaceRecord& r) { return r.active != 0 || r.ended != 0; }
 
-std::vector<float> ReadTexture(uint32_t texture, int width, int height) {
-    std::vector<float> texels(static_cast<size_t>(width) * height * 4, 0.f);
-    if (texture != 0) ReadTextureTexels(texture, width, height, texels.data());
-    return texels;
-}
-
-// One frame's face tables as read back.
-struct FaceTablesSnapshot {
-    std::vector<float> face;       // 14 x 8
-    std::vector<float> pose;       // 8 x 8
-    std::vector<float> landmarks;  // 468 x 8, "Lm"
-
-    const float* Face(int column, int slot) const { return &face[(slot * FaceCol::kWidth + column) * 4]; }
-    const float* Pose(int column, int slot) const { return &pose[(slot * PoseCol::kWidth + column) * 4]; }
-    const float* Landmark(int i, int slot) const { return &landmarks[(slot * kLandmarkCount + i) * 4]; }
-    // Active slots and slots that ended this frame (they carry the reason).
-    bool Listed(int slot) const { return Face(FaceCol::kState, slot)[0] > 0.5f || Face(FaceCol::kState, slot)[3] > 0.5f; }
-};
-
-FaceTablesSnapshot Snapshot(const FaceTableTextures& tables) {
-    FaceTablesSnapshot s;
-    s.face = ReadTexture(tables.face, FaceCol::kWidth, kFaceSlots);
-    s.pose = ReadTexture(tables.pose, PoseCol::kWidth, kFaceSlots);
-    s.landmarks = ReadTexture(tables.landmarks, kLandmarkCount, kFaceSlots);
-    return s;
-}
-
-void PrintSummary(int frame, const FaceTablesSnapshot& s) {
+void PrintSummary(int frame, const FaceRecords& records) {
     int count = 0;
-    for (int b = 0; b < kFaceSlots; ++b) count += s.Face(FaceCol::kState, b)[0] > 0.5f ? 1 : 0;
+    for (const FaceRecord& r : records.slots) count += r.active != 0 ? 1 : 0;
     std::printf("frame %d: %d face%s\n", frame, count, count == 1 ? "" : "s");
-    for (int b = 0; b < kFaceSlots; ++b) {
-        if (!s.Listed(b)) continue;
-        const float* state = s.Face(FaceCol::kState, b);
-        const float* eyes = s.Face(FaceCol::kEyes, b);
-        if (state[0] > 0.5f) {
+    for (int b = 0; b < kFaceRecordSlots; ++b) {
+        const FaceRecord& r = records.slots[b];
+        if (!Listed(r)) continue;
+        if (r.active != 0) {
             std::printf("  slot %d: presence %.3f age %.0f trust %.3f opacity %.3f eyes (%.1f, %.1f) distance %.1f "
                         "angle %.3f\n",
-                        b, state[1], state[2], s.Face(FaceCol::kTrust, b)[0], s.Face(FaceCol::kMotion, b)[1],
-                        eyes[0], eyes[1], eyes[2], eyes[3]);
+                        b, r.presence, r.age, r.trust, r.opacity, r.eyes[0], r.eyes[1], r.eyes[2], r.eyes[3]);
         } else {
-            std::printf("  slot %d: ended, reason %.0f, presence %.3f\n", b, state[3], state[1]);
+            std::printf("  slot %d: ended, reason %.0f, presence %.3f\n", b, r.endReason, r.presence);
         }
     }
 }
@@ -90,44 +55,43 @@ double Rounded(float value, double unit) { return std::round(double(value) / uni
 
 Json Quad(const float* v) { return Json::array({Rounded(v[0], 1e-4), Rounded(v[1], 1e-4), Rounded(v[2], 1e-4), Rounded(v[3], 1e-5)}); }
 
-Json FrameJson(int frame, const FaceTablesSnapshot& s) {
+Json FrameJson(int frame, const FaceRecords& records) {
     Json faces = Json::array();
-    for (int b = 0; b < kFaceSlots; ++b) {
-        if (!s.Listed(b)) continue;
-        const float* state = s.Face(FaceCol::kState, b);
-        const bool active = state[0] > 0.5f;
+    for (int b = 0; b < kFaceRecordSlots; ++b) {
+        const FaceRecord& r = records.slots[b];
+        if (!Listed(r)) continue;
+        const bool active = r.active != 0;
         Json face;
         face["slot"] = b;
         face["active"] = active;
-        face["presence"] = Rounded(state[1], 1e-4);
+        face["presence"] = Rounded(r.presence, 1e-4);
         if (!active) {
-            face["end_reason"] = std::lround(state[3]);
-            face["detail"] = Rounded(state[2], 1e-3);
+            face["end_reason"] = std::lround(r.endReason);
+            face["detail"] = Rounded(r.age, 1e-3);
             faces.push_back(face);
             continue;
         }
-        face["age"] = std::lround(state[2]);
-        face["new"] = state[3] > 0.5f;
+        face["age"] = std::lround(r.age);
+        face["new"] = r.fresh != 0;
         face["end_reason"] = 0;
-        face["trust"] = Rounded(s.Face(FaceCol::kTrust, b)[0], 1e-4);
-        face["opacity"] = Rounded(s.Face(FaceCol::kMotion, b)[1], 1e-4);
-        face["speed"] = Rounded(s.Face(FaceCol::kMotion, b)[0], 1e-5);
-        face["weak_count"] = std::lround(s.Face(FaceCol::kChecks, b)[3]);
-        face["eyes"] = Quad(s.Face(FaceCol::kEyes, b));
-        face["tile"] = Quad(s.Face(FaceCol::kTile, b));
-        face["crop"] = Quad(s.Face(FaceCol::kNextCrop, b));
-        const float* rows[3] = {s.Pose(PoseCol::kRow0, b), s.Pose(PoseCol::kRow1, b), s.Pose(PoseCol::kRow2, b)};
+        face["trust"] = Rounded(r.trust, 1e-4);
+        face["opacity"] = Rounded(r.opacity, 1e-4);
+        face["speed"] = Rounded(r.speed, 1e-5);
+        face["weak_count"] = std::lround(r.weakCount);
+        face["eyes"] = Quad(r.eyes);
+        face["tile"] = Quad(r.tile);
+        face["crop"] = Quad(r.crop);
         Json rotation = Json::array();
-        for (const float* row : rows)
+        for (const float* row : r.rotation)
             rotation.push_back(Json::array({Rounded(row[0], 1e-5), Rounded(row[1], 1e-5), Rounded(row[2], 1e-5)}));
-        face["pose"] = {{"valid", s.Pose(PoseCol::kState, b)[1] > 0.5f},
+        face["pose"] = {{"valid", r.poseValid != 0},
                         {"rotation", rotation},
-                        {"scale", Rounded(rows[0][3], 1e-5)},
-                        {"translation", Json::array({Rounded(rows[1][3], 1e-3), Rounded(rows[2][3], 1e-3),
-                                                     Rounded(s.Pose(PoseCol::kDepthVel, b)[0], 1e-3)})}};
+                        {"scale", Rounded(r.scale, 1e-5)},
+                        {"translation", Json::array({Rounded(r.translation[0], 1e-3), Rounded(r.translation[1], 1e-3),
+                                                     Rounded(r.translation[2], 1e-3)})}};
         Json landmarks = Json::array();
-        for (int i = 0; i < kLandmarkCount; ++i) {
-            const float* p = s.Landmark(i, b);
+        for (int i = 0; i < kFaceRecordLandmarks; ++i) {
+            const float* p = r.landmarks[i];
             if (p[3] > 0.5f)
                 landmarks.push_back(Json::array({Rounded(p[0], 1e-3), Rounded(p[1], 1e-3), Rounded(p[2], 1e-3)}));
             else
@@ -189,15 +153,18 @@ private:
 };
 
 // One frame of the picture through the effect, then the instance's face
-// tables as they stand after it.
-bool ProcessFrame(EffectSession* session, const Picture& picture, double seconds, FaceTablesSnapshot* snapshot,
-                  std::string* error) {
+// records as they stand after it.
+bool ProcessFrame(const PluginClient& plugin, EffectSession* session, const Picture& picture, double seconds,
+                  FaceRecords* records, std::string* error) {
     if (!session->Upload(picture)) {
         *error = "cannot upload a frame";
         return false;
     }
     if (!session->Process(seconds, error)) return false;
-    *snapshot = Snapshot(InstanceFaceTables(session->Instance()));
+    if (plugin.Call(kFaceRecordsCode, static_cast<void*>(records), session->Instance()).UIntValue != FF_SUCCESS) {
+        *error = "the plugin gives no face records";
+        return false;
+    }
     return true;
 }
 
@@ -205,7 +172,7 @@ bool ProcessFrame(EffectSession* session, const Picture& picture, double seconds
 
 int FacesCommand(const CommandLine& line) {
     PluginClient plugin;
-    if (!plugin.LoadLinked(&plugMain, &SetLogCallback)) {
+    if (!plugin.Load(line.plugin)) {
         PrintError(plugin.Error());
         return kExitFailure;
     }
@@ -253,17 +220,18 @@ int FacesCommand(const CommandLine& line) {
         }
         const int frames = line.frames > 0 ? line.frames : (still ? kStillFrames : 0);
         const double fps = still || info.fps <= 0 ? kStillFps : info.fps;
+        // About 60 KB: on the heap.
+        const auto records = std::make_unique<FaceRecords>();
         for (int i = 0; status == 0 && (frames == 0 || i < frames); ++i) {
-            FaceTablesSnapshot snapshot;
-            if (!ProcessFrame(&session, picture, i / fps, &snapshot, &error)) {
+            if (!ProcessFrame(plugin, &session, picture, i / fps, records.get(), &error)) {
                 PrintError(error);
                 status = kExitFailure;
                 break;
             }
             const bool last = still ? i + 1 == frames : false;
             if (!still || last) {
-                PrintSummary(i, snapshot);
-                if (writeJson) json.Add(FrameJson(i, snapshot));
+                PrintSummary(i, *records);
+                if (writeJson) json.Add(FrameJson(i, *records));
             }
             if (!still) {
                 const int got = reader.Read(&picture, &error);
