@@ -10,7 +10,7 @@ const char* UsageText() {
     return "usage: velvora run INPUT OUTPUT [--set \"Name=value\"]... [--plugin PATH] [--side-by-side] [--frames N]\n"
            "                   [--copies N]\n"
            "       velvora params [--plugin PATH]\n"
-           "       velvora faces INPUT [--json FILE] [--set \"Name=value\"]... [--frames N]\n"
+           "       velvora faces INPUT [--json FILE] [--set \"Name=value\"]... [--plugin PATH] [--frames N]\n"
            "INPUT and OUTPUT are both pictures (.png, .jpg, .jpeg) or both videos (anything ffmpeg reads and writes).\n"
            "  --set \"Name=value\"  a parameter by name or display name; options also take a label, booleans on/off\n"
            "  --side-by-side      write before|after\n"

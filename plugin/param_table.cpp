@@ -2,7 +2,7 @@
 
 const char* const* OptionLabels(uint32_t index, int* count) {
     const OptionList& own = index < kParamCount ? kParamTable[index].options : OptionList{};
-    const OptionList list = own.count > 0 ? own : param_rows::Options(param_rows::kHeadWays);
+    const OptionList list = own.count > 0 ? own : ParamRows::Options(ParamRows::kHeadWays);
     *count = list.count;
     return list.labels;
 }

@@ -33,7 +33,7 @@ struct ParamDef {
     OptionList options;  // Option rows only
 };
 
-namespace param_rows {
+namespace ParamRows {
 
 template <size_t N>
 constexpr OptionList Options(const char* const (&labels)[N]) {
@@ -115,23 +115,23 @@ inline constexpr ParamDef kParamTable[] = {
     Option("Alpha", "Alpha", "Settings", Options(kAlphas), 0),
 };
 
-}  // namespace param_rows
+}  // namespace ParamRows
 
-using param_rows::kParamTable;
+using ParamRows::kParamTable;
 
 constexpr uint32_t kParamCount = uint32_t(std::size(kParamTable));
 
-namespace param_rows {
+namespace ParamRows {
 // Reached only for a name the table lacks, which stops compilation wherever
 // the index is needed as a constant.
 inline uint32_t NoParameterNamed(std::string_view) { return kParamCount; }
-}  // namespace param_rows
+}  // namespace ParamRows
 
 // The index of the parameter with this name.
 constexpr uint32_t ParamNamed(std::string_view name) {
     for (uint32_t i = 0; i < kParamCount; ++i)
         if (name == kParamTable[i].name) return i;
-    return param_rows::NoParameterNamed(name);
+    return ParamRows::NoParameterNamed(name);
 }
 
 // Parameter indices the code refers to by name.
@@ -178,16 +178,16 @@ enum ParamIndex : uint32_t {
     kAlpha = ParamNamed("Alpha"),
 };
 
-namespace param_rows {
+namespace ParamRows {
 constexpr std::array<uint32_t, kShapeControls> ShapeParams() {
     std::array<uint32_t, kShapeControls> params{};
     for (size_t i = 0; i < params.size(); ++i) params[i] = ParamNamed(kShapeControlNames[i]);
     return params;
 }
-}  // namespace param_rows
+}  // namespace ParamRows
 
 // The parameter of each face-shape control, in the warp's "S" order.
-inline constexpr std::array<uint32_t, kShapeControls> kShapeParams = param_rows::ShapeParams();
+inline constexpr std::array<uint32_t, kShapeControls> kShapeParams = ParamRows::ShapeParams();
 
 // The option labels of a parameter: its own list, or the four "Head Way"
 // labels for an option row without one.

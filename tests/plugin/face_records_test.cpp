@@ -1,17 +1,17 @@
 // The face records a host asks an instance for through plugMain (the
-// diagnostic code `velvora faces` uses): only a live instance answers, only
-// into a record of the layout both sides share, and the call gives the host's
-// GL state back like every other call.
+// diagnostic code `velvora faces` uses): only a live instance answers, and
+// only into a record of the layout both sides share. (That the call gives the
+// host's GL state back: plugin_gl_state_test.cpp.)
+#include <algorithm>
 #include <memory>
 
-#include "gpu/gl.h"
 #include "host/frame_io.h"
 #include "plugin/face_diagnostics.h"
 #include "tests/support/plugin_test.h"
 
 namespace {
 
-using FaceRecordsCall = BusyHostTest;
+using FaceRecordsCall = PluginTest;
 
 TEST_F(FaceRecordsCall, AnswersOnlyALiveInstanceWithARecordOfItsOwnLayout) {
     HostFrame frame;
@@ -43,11 +43,9 @@ TEST_F(FaceRecordsCall, AnswersOnlyALiveInstanceWithARecordOfItsOwnLayout) {
         auto records = std::make_unique<FaceRecords>();
         records->size = static_cast<uint32_t>(int(sizeof(FaceRecords)) + c.sizeChange);
         records->slots[0].presence = -1.f;  // a mark the plugin overwrites only when it answers
-        const HostGLState state = host_.Bind(frame.Framebuffer(), 0, 0, 40, 30);
         const FFMixed answer = plugin_.Call(kFaceRecordsCode, static_cast<void*>(records.get()),
                                             c.live ? instance : nullptr);
         EXPECT_EQ(answer.UIntValue, c.answer);
-        EXPECT_EQ(HostGLState::Read(), state);
         // A flat grey picture has no face: every slot reads as neither tracked nor ended.
         EXPECT_EQ(records->slots[0].presence, c.answer == FF_SUCCESS ? 0.f : -1.f);
         for (const FaceRecord& r : records->slots) EXPECT_EQ(r.active + r.ended, 0);

@@ -3,8 +3,11 @@
 // and draw framebuffers, scissor, blending, sRGB writes, masks) comes back,
 // with no GL error. (Copies that share: plugin_gl_state_copies_test.cpp.)
 // Also built into the Windows test runner.
+#include <memory>
+
 #include "gpu/gl.h"
 #include "host/frame_io.h"
+#include "plugin/face_diagnostics.h"
 #include "plugin/param_table.h"
 #include "tests/support/plugin_test.h"
 
@@ -49,6 +52,10 @@ TEST_F(PluginGLState, HostStateComesBackAfterEveryCall) {
         // A refused frame changes nothing either.
         EXPECT_EQ(plugin_.Process(instance, nullptr, frame.Framebuffer()), FF_FAIL);
         EXPECT_EQ(HostGLState::Read(), state) << "after a refused frame";
+        // Nor does the face records read that `velvora faces` asks for.
+        const auto records = std::make_unique<FaceRecords>();
+        EXPECT_EQ(plugin_.Call(kFaceRecordsCode, static_cast<void*>(records.get()), instance).UIntValue, FF_SUCCESS);
+        EXPECT_EQ(HostGLState::Read(), state) << "after reading the face records";
 
         Deinstantiate(instance);
         EXPECT_EQ(HostGLState::Read(), state) << "after deinstantiate";
