@@ -4,7 +4,6 @@
 #include "beauty/shader_sources.h"
 #include "glsl_sources.h"
 #include "gpu/gl.h"
-#include "gpu/scoped_bindings.h"
 
 const std::string& ReachCellsVertexSource() {
     static const std::string text(SlotPreludeSource() + glsl::gpu_cell_grid_vertex + glsl::beauty_reach_cells_vertex);
@@ -12,17 +11,8 @@ const std::string& ReachCellsVertexSource() {
 }
 
 void DrawOnReachCells(const ShaderProgram& program, int32_t faces, int32_t cellSide, const float (*outOfReach)[4],
-                      int32_t attachments, ReachClear clear, const ScreenQuad& quad) {
-    if (clear == ReachClear::kWholeTarget) {
-        for (int32_t k = 0; k < attachments; ++k) glClearBufferfv(GL_COLOR, k, outOfReach[k]);
-    } else {
-        // Only the slots this frame draws: nothing reads the others.
-        GLint viewport[4] = {0, 0, 0, 0};
-        glGetIntegerv(GL_VIEWPORT, viewport);
-        const float box[4] = {float(viewport[0]), float(viewport[1]), float(viewport[2]), float(viewport[3])};
-        const ScopedScissor scissor(box);
-        for (int32_t k = 0; k < attachments; ++k) glClearBufferfv(GL_COLOR, k, outOfReach[k]);
-    }
+                      int32_t attachments, const ScreenQuad& quad) {
+    for (int32_t k = 0; k < attachments; ++k) glClearBufferfv(GL_COLOR, k, outOfReach[k]);
     // Point sprites shade each cell's square once; strips of two triangles
     // shade the blocks along their diagonals twice on a block rasteriser.
     const bool points = ScreenQuad::PointsReach(cellSide);

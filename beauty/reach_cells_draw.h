@@ -14,15 +14,12 @@
 
 const std::string& ReachCellsVertexSource();
 
-// What DrawOnReachCells clears beforehand: the whole target, for a target a
-// later frame reads as history (slots a frame leaves out then hold the values
-// out of reach), or only the viewport's slots, for a work target that only
-// this frame's passes read, and only in the slots they draw.
-enum class ReachClear { kWholeTarget, kSlotsDrawn };
-
 // With the pass's target bound (BeginPass without its clear), its viewport
 // cellSide texels a reach cell over `faces` slots, and the bound program's
-// "Reach" sampler on its unit: clears colour attachment k (as `clear` says)
-// to outOfReach[k], then draws the program on the reach cells.
+// "Reach" sampler on its unit: clears colour attachment k of the whole target
+// to outOfReach[k], then draws the program on the reach cells. (The whole
+// target, also for a work target whose other slots nothing reads: a clear
+// cut down to the slots drawn is drawn like a pass by a rasteriser that
+// clears whole targets at no cost, and costs more than clearing them all.)
 void DrawOnReachCells(const ShaderProgram& program, int32_t faces, int32_t cellSide, const float (*outOfReach)[4],
-                      int32_t attachments, ReachClear clear, const ScreenQuad& quad);
+                      int32_t attachments, const ScreenQuad& quad);

@@ -50,7 +50,7 @@ void SkinModel::Denoise(const BeautyFrame& frame, FaceSlotTargets& targets, cons
         glUniform1i(denoise_.UniformLocation("HistOk"), targets.denoiseHistoryValid ? 1 : 0);
         glUniform1f(denoise_.UniformLocation("Fps"), frame.fps);
         const float outOfReach[2][4] = {{0.f, 0.f, 0.f, 0.f}, {0.f, 0.f, 0.f, -1.f}};  // "DenT", "RawT"
-        DrawOnReachCells(denoise_, frame.facesToDraw, kReachCell, outOfReach, 2, ReachClear::kWholeTarget, quad);
+        DrawOnReachCells(denoise_, frame.facesToDraw, kReachCell, outOfReach, 2, quad);
     }
     targets.denoiseCurrent ^= 1;
     targets.denoiseHistoryValid = true;

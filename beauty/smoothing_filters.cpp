@@ -55,7 +55,7 @@ void SmoothingFilters::GuidedFilter(const BeautyFrame& frame, FaceSlotTargets& t
         glUniform1i(statistics_.UniformLocation("B"), targets.slots);
         glUniform1f(statistics_.UniformLocation("Res"), float(kTileRes));
         glUniform1f(statistics_.UniformLocation("Down"), kStatisticsDown);
-        DrawOnReachCells(statistics_, frame.facesToDraw, kFilterReachCell, kZeros, 2, ReachClear::kSlotsDrawn, quad);
+        DrawOnReachCells(statistics_, frame.facesToDraw, kFilterReachCell, kZeros, 2, quad);
     }
     Blur(frame, targets, workA, workB, 1.f, 0.f, 0, quad);
     Blur(frame, targets, workB, workA, 0.f, 1.f, 1, quad);
@@ -97,11 +97,7 @@ void SmoothingFilters::Blur(const BeautyFrame& frame, const FaceSlotTargets& tar
     glUniform1i(blur_.UniformLocation("Mode"), mode);
     // Out of reach: an empty slot's sums, or coefficients that keep the picture.
     const float keepPicture[2][4] = {{1.f, 1.f, 1.f, 0.f}, {0.f, 0.f, 0.f, 0.f}};
-    // The last run writes the coefficients, which the next frame reads as history.
-    const ReachClear clear = &destination == &targets.filterWork[0] || &destination == &targets.filterWork[1]
-                                 ? ReachClear::kSlotsDrawn
-                                 : ReachClear::kWholeTarget;
-    DrawOnReachCells(blur_, frame.facesToDraw, kFilterReachCell, mode == 0 ? kZeros : keepPicture, 2, clear, quad);
+    DrawOnReachCells(blur_, frame.facesToDraw, kFilterReachCell, mode == 0 ? kZeros : keepPicture, 2, quad);
 }
 
 void SmoothingFilters::Reference(const BeautyFrame& frame, const FaceSlotTargets& targets,

@@ -1,13 +1,13 @@
 // The body statistics and blur runs, vertex stage (after the preludes, the
 // cell-grid piece and the body-info piece, which also passes the mask's info
-// row on to the fragments): one cell of 16 x 16 texels of the body grid, drawn when a cell
-// marked by the cells pass ("BodyCells") lies within this run's reach. The
-// four blur runs go horizontal, vertical, horizontal, vertical; each reads
-// its source up to D texels along its direction (D the farthest tap), so the
-// coefficients on the marked cells need run k only that far, per axis, from
-// them: the statistics (Stage 0) 2D across and 2D down, the first run D and
-// 2D, the second D and D, the third 0 and D, the last 0 and 0. WholeGrid 1
-// draws every cell.
+// row on to the fragments): one cell of BODY_GRID_CELL x BODY_GRID_CELL texels
+// of the body grid, drawn when a cell marked by the cells pass ("BodyCells")
+// lies within this run's reach. The four blur runs go horizontal, vertical,
+// horizontal, vertical; each reads its source up to D texels along its
+// direction (D the farthest tap), so the coefficients on the marked cells
+// need run k only that far, per axis, from them: the statistics (Stage 0) 2D
+// across and 2D down, the first run D and 2D, the second D and D, the third 0
+// and D, the last 0 and 0. WholeGrid 1 draws every cell.
 uniform sampler2D BodyCells;
 uniform float Sigma;
 uniform int Stage;
@@ -32,7 +32,7 @@ void main()
     ivec2 size = textureSize(BodyCells, 0);
     int index = CellIndex();
     ivec2 cell = ivec2(index % size.x, index / size.x);
-    gl_PointSize = 16.0;
+    gl_PointSize = float(BODY_GRID_CELL);
     // The blur's own spread (body_blur.glsl), and a texel to spare.
     vec4 roi = texelFetch(BodyM, ivec2(0, 144), 0);
     vec4 unit = texelFetch(BodyM, ivec2(1, 144), 0);
@@ -44,7 +44,7 @@ void main()
                    : Stage == 2 ? ivec2(d)
                    : Stage == 3 ? ivec2(0, d)
                                 : ivec2(0);
-    ivec2 reach = (texels + 15) / 16;
+    ivec2 reach = (texels + BODY_GRID_CELL - 1) / BODY_GRID_CELL;
     if (WholeGrid == 0 && !Marked(cell, reach)) {
         gl_Position = vec4(2.0, 2.0, 0.0, 1.0);
         return;

@@ -4,12 +4,15 @@
 #include "gpu/gl.h"
 #include "gpu/pass.h"
 #include "gpu/scoped_bindings.h"
+#include "gpu/shader_defines.h"
 #include "glsl_sources.h"
 #include "net/model_data.h"
 
 namespace {
 constexpr int32_t kMaskRows = BodySkin::kViewHeight + 1;  // the mask rows and the info row
-constexpr int32_t kGridCell = 16;  // grid texels a side of a cell the filter draws or leaves out
+// Grid texels a side of a cell the filter draws or leaves out: at 8 the cells
+// hug the person (at 16 the statistics and blurs drew about a tenth more).
+constexpr int32_t kGridCell = 8;
 // Texture unit of the cell marks in the filter passes (the passes bind theirs from 0).
 constexpr int32_t kCellsUnit = 7;
 constexpr int32_t kSkinTableWidth = 3;
@@ -26,15 +29,17 @@ bool BodySkin::Build(const std::string& prelude) {
     const std::string maskPiece = prelude + phases + glsl::body_body_mask_lib;
     const std::string viewPiece = prelude + phases + glsl::body_body_roi;
     const std::string vertex(glsl::gpu_screen_quad_vertex);
-    const std::string cellVertex = WithBodyInfoFlat(prelude + glsl::gpu_cell_grid_vertex + glsl::body_body_info_vertex +
-                                                    glsl::body_body_cells_vertex);
+    std::string cellDefine;
+    AddDefine(&cellDefine, "BODY_GRID_CELL", kGridCell);
+    const std::string cellVertex = WithBodyInfoFlat(WithDefines(
+        prelude + glsl::gpu_cell_grid_vertex + glsl::body_body_info_vertex + glsl::body_body_cells_vertex, cellDefine));
     const std::string cellPiece = WithBodyInfoFlat(maskPiece);
     maskPiece_ = maskPiece + glsl::body_face_area;
     bool ok = viewProgram_.Build(vertex, viewPiece + glsl::body_body_view) &&
               maskProgram_.Build(vertex, viewPiece + glsl::body_face_area + glsl::body_body_mask_update) &&
               statisticsProgram_.Build(cellVertex, cellPiece + glsl::body_body_statistics) &&
               blurProgram_.Build(cellVertex, cellPiece + glsl::body_body_blur) &&
-              cellsProgram_.Build(vertex, maskPiece + glsl::body_body_cells);
+              cellsProgram_.Build(vertex, WithDefines(maskPiece + glsl::body_body_cells, cellDefine));
     pointCells_ = ScreenQuad::PointsReach(kGridCell);
     ok = ok && quad_.Initialise();
     const ModelData& model = SegmentationModel();

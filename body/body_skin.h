@@ -89,7 +89,7 @@ private:
     RenderTarget statistics_;
     RenderTarget blur_[2];
     RenderTarget coefficients_;
-    RenderTarget cells_;        // one texel per 16 x 16 grid texels: 1 where a picture pass reads
+    RenderTarget cells_;        // one texel per cell of grid texels: 1 where a picture pass reads
     ShaderProgram cellsProgram_;
     bool wholeGrid_ = false;
     bool wholeGridRun_ = false;  // this frame's filter works on the whole grid
@@ -100,7 +100,7 @@ private:
     PersonMatte matte_;          // made on the first frame that asks for a matte
     bool matteReady_ = false;
     std::string maskPiece_;      // the matte's programs start with it
-    bool pointCells_ = false;   // the context draws point sprites 16 texels wide
+    bool pointCells_ = false;   // the context draws point sprites a cell wide
     RenderTarget noSkinModel_;  // stands in for "SkinT" while no face has a skin model
 
     ShaderProgram viewProgram_;
