@@ -11,7 +11,7 @@ const std::string& ReachCellsVertexSource() {
     return text;
 }
 
-void DrawOnReachCells(const ShaderProgram& program, int32_t faces, int32_t cellSide, const float (*outOfReach)[4],
+void DrawOnReachCells(const Pass& pass, int32_t faces, int32_t cellSide, const float (*outOfReach)[4],
                       int32_t attachments, ReachClear clear, const ScreenQuad& quad) {
     if (clear == ReachClear::kWholeTarget) {
         for (int32_t k = 0; k < attachments; ++k) glClearBufferfv(GL_COLOR, k, outOfReach[k]);
@@ -26,9 +26,9 @@ void DrawOnReachCells(const ShaderProgram& program, int32_t faces, int32_t cellS
     // Point sprites shade each cell's square once; strips of two triangles
     // shade the blocks along their diagonals twice on a block rasteriser.
     const bool points = ScreenQuad::PointsReach(cellSide);
-    glUniform1i(program.UniformLocation("ReachRows"), kReachRes * faces);
-    glUniform1i(program.UniformLocation("CellSide"), cellSide);
-    glUniform1i(program.UniformLocation("Points"), points ? 1 : 0);
+    pass.Int("ReachRows", kReachRes * faces);
+    pass.Int("CellSide", cellSide);
+    pass.Int("Points", points ? 1 : 0);
     const int32_t cells = kReachRes * kReachRes * faces;
     quad.DrawCells(cells, points);
 }

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "gpu/pass.h"
 #include "gpu/screen_quad.h"
-#include "gpu/shader_program.h"
 
 const std::string& ReachCellsVertexSource();
 
@@ -20,9 +20,9 @@ const std::string& ReachCellsVertexSource();
 // this frame's passes read, and only in the slots they draw.
 enum class ReachClear { kWholeTarget, kSlotsDrawn };
 
-// With the pass's target bound (BeginPass without its clear), its viewport
-// cellSide texels a reach cell over `faces` slots, and the bound program's
-// "Reach" sampler on its unit: clears colour attachment k (as `clear` says)
-// to outOfReach[k], then draws the program on the reach cells.
-void DrawOnReachCells(const ShaderProgram& program, int32_t faces, int32_t cellSide, const float (*outOfReach)[4],
+// With the pass begun on its target without the clear, its viewport
+// cellSide texels a reach cell over `faces` slots, and the pass's "Reach"
+// sampler bound: clears colour attachment k (as `clear` says) to
+// outOfReach[k], then draws the pass's program on the reach cells.
+void DrawOnReachCells(const Pass& pass, int32_t faces, int32_t cellSide, const float (*outOfReach)[4],
                       int32_t attachments, ReachClear clear, const ScreenQuad& quad);

@@ -3,15 +3,12 @@
 #include "body/body_skin_source.h"
 #include "gpu/gl.h"
 #include "gpu/pass.h"
-#include "gpu/scoped_bindings.h"
 #include "glsl_sources.h"
 #include "net/model_data.h"
 
 namespace {
 constexpr int32_t kMaskRows = BodySkin::kViewHeight + 1;  // the mask rows and the info row
 constexpr int32_t kGridCell = 16;  // grid texels a side of a cell the filter draws or leaves out
-// Texture unit of the cell marks in the filter passes (the passes bind theirs from 0).
-constexpr int32_t kCellsUnit = 7;
 constexpr int32_t kSkinTableWidth = 3;
 constexpr int32_t kSkinTableRows = 8;
 // Still frames without network work refresh the statistics on every fourth.
@@ -210,36 +207,37 @@ void BodySkin::CellsPass() {
     pass.Draw(cells_, cells_.width, cells_.height, quad_, false);
 }
 
-void BodySkin::DrawGridCells(const ShaderProgram& program, const RenderTarget& target, int32_t stage,
+void BodySkin::DrawGridCells(const Pass& pass, const RenderTarget& target, int32_t stage,
                              const BodyFrame& frame) const {
-    ScopedTextureBinding cells(kCellsUnit, cells_.Texture(0));
-    glUniform1i(program.UniformLocation("BodyCells"), kCellsUnit);
-    glUniform1f(program.UniformLocation("Sigma"), frame.sigma);
-    glUniform1i(program.UniformLocation("Stage"), stage);
-    glUniform1i(program.UniformLocation("WholeGrid"), wholeGridRun_ ? 1 : 0);
-    glUniform1i(program.UniformLocation("Points"), pointCells_ ? 1 : 0);
+    pass.Float("Sigma", frame.sigma);
+    pass.Int("Stage", stage);
+    pass.Int("WholeGrid", wholeGridRun_ ? 1 : 0);
+    pass.Int("Points", pointCells_ ? 1 : 0);
     // Cells a run leaves out are never read: each run reads only cells the run
     // before it worked on. So the statistics and blur targets keep whatever
     // they held there; only the coefficients, which the output pass's cell
     // marks scan, start from zero.
-    BeginPass(target, kGridWidth, kGridHeight, &target == &coefficients_);
+    pass.Begin(target, kGridWidth, kGridHeight, &target == &coefficients_);
     const int32_t count = cells_.width * cells_.height;
     quad_.DrawCells(count, pointCells_);
 }
 
 void BodySkin::StatisticsPass(const BodyFrame& frame) {
-    Pass pass(statisticsProgram_, {{"Host", frame.host}, {"BodyM", MaskTexture()}});
+    Pass pass(statisticsProgram_, {{"Host", frame.host}, {"BodyM", MaskTexture()}, {"BodyCells", cells_.Texture(0)}});
     pass.Vec2("MaxUV", frame.maxUV[0], frame.maxUV[1]);
     pass.Vec2("ImgSize", frame.imgSize[0], frame.imgSize[1]);
-    DrawGridCells(statisticsProgram_, statistics_, 0, frame);
+    DrawGridCells(pass, statistics_, 0, frame);
 }
 
 void BodySkin::BlurPass(const RenderTarget& source, const RenderTarget& target, float dirX, float dirY,
                         int32_t mode, int32_t stage, const BodyFrame& frame) {
-    Pass pass(blurProgram_, {{"BodyM", MaskTexture()}, {"Src0", source.Texture(0)}, {"Src1", source.Texture(1)}});
+    Pass pass(blurProgram_, {{"BodyM", MaskTexture()},
+                             {"Src0", source.Texture(0)},
+                             {"Src1", source.Texture(1)},
+                             {"BodyCells", cells_.Texture(0)}});
     pass.Vec2("Dir", dirX, dirY);
     pass.Float("Sigma", frame.sigma);
     pass.Int("Mode", mode);
     pass.Float("Eps", frame.eps);
-    DrawGridCells(blurProgram_, target, stage, frame);
+    DrawGridCells(pass, target, stage, frame);
 }

@@ -7,6 +7,7 @@
 
 #include "body/body_frame.h"
 #include "body/person_matte.h"
+#include "gpu/pass.h"
 #include "gpu/screen_quad.h"
 #include "gpu/render_target.h"
 #include "gpu/shader_program.h"
@@ -75,7 +76,7 @@ private:
                   int32_t stage, const BodyFrame& frame);
     void CellsPass();
     // The bound program over the cells of the grid the filter's stage needs.
-    void DrawGridCells(const ShaderProgram& program, const RenderTarget& target, int32_t stage,
+    void DrawGridCells(const Pass& pass, const RenderTarget& target, int32_t stage,
                        const BodyFrame& frame) const;
 
     bool ready_ = false;
