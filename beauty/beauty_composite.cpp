@@ -25,12 +25,12 @@ enum CompositeUnit : int32_t {
 constexpr int32_t kCompositeCell = 16;
 }  // namespace
 
-bool BeautyComposite::Build(const std::string& twinGuardSource, const std::string& bodySkinSource) {
-    const std::string prelude = SlotPreludeSource() + PicturePreludeSource();
-    const std::string vertex = prelude + twinGuardSource + glsl::gpu_cell_grid_vertex + glsl::body_body_info_vertex +
-                               glsl::beauty_destination_tile + glsl::beauty_composite_vertex;
-    const std::string fragment = prelude + bodySkinSource + glsl::beauty_warp_lookup + glsl::beauty_lip_outline +
-                                 glsl::beauty_makeup + glsl::beauty_destination_tile + glsl::beauty_composite;
+bool BeautyComposite::Build(const ShaderSource& twinGuardSource, const ShaderSource& bodySkinSource) {
+    const ShaderSource prelude = SlotPreludeSource() + PicturePreludeSource();
+    const ShaderSource vertex = prelude + twinGuardSource + glsl::gpu_cell_grid_vertex + glsl::body_body_info_vertex +
+                                glsl::beauty_destination_tile + glsl::beauty_composite_vertex;
+    const ShaderSource fragment = prelude + bodySkinSource + glsl::beauty_warp_lookup + glsl::beauty_lip_outline +
+                                  glsl::beauty_makeup + glsl::beauty_destination_tile + glsl::beauty_composite;
     return program_.Build(WithBodyInfoFlat(vertex), WithBodyInfoFlat(fragment));
 }
 

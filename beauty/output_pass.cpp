@@ -22,14 +22,14 @@ namespace {
 // program's cells are point sprites where the context draws them this large.)
 constexpr int32_t kOutputCell = 8;
 
-std::string CellDefine() { return "#define OUTPUT_CELL " + std::to_string(kOutputCell) + "\n"; }
+ShaderSource CellDefine() { return ShaderSource().Define("OUTPUT_CELL", kOutputCell); }
 }  // namespace
 
-bool OutputPass::Build(const std::string& twinGuardSource, const std::string& bodySkinSource) {
+bool OutputPass::Build(const ShaderSource& twinGuardSource, const ShaderSource& bodySkinSource) {
     pointCells_ = ScreenQuad::PointsReach(kOutputCell);
-    const std::string prelude = SlotPreludeSource() + PicturePreludeSource();
-    const std::string cellVertex = prelude + glsl::gpu_cell_grid_vertex + glsl::beauty_output_cell_vertex;
-    const std::string fullVertex = WithBodyInfoFlat(prelude + glsl::gpu_cell_grid_vertex +
+    const ShaderSource prelude = SlotPreludeSource() + PicturePreludeSource();
+    const ShaderSource cellVertex = prelude + glsl::gpu_cell_grid_vertex + glsl::beauty_output_cell_vertex;
+    const ShaderSource fullVertex = WithBodyInfoFlat(prelude + glsl::gpu_cell_grid_vertex +
                                                     glsl::body_body_info_vertex + glsl::beauty_output_cell_vertex);
     return program_.Build(fullVertex, WithBodyInfoFlat(prelude + bodySkinSource + twinGuardSource +
                                                        glsl::beauty_output_pixel + glsl::beauty_output_pass)) &&

@@ -6,8 +6,8 @@
 #include "gpu/gl.h"
 #include "gpu/scoped_bindings.h"
 
-const std::string& ReachCellsVertexSource() {
-    static const std::string text(SlotPreludeSource() + glsl::gpu_cell_grid_vertex + glsl::beauty_reach_cells_vertex);
+const ShaderSource& ReachCellsVertexSource() {
+    static const ShaderSource text(SlotPreludeSource() + glsl::gpu_cell_grid_vertex + glsl::beauty_reach_cells_vertex);
     return text;
 }
 

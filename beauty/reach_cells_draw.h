@@ -12,7 +12,7 @@
 #include "gpu/pass.h"
 #include "gpu/screen_quad.h"
 
-const std::string& ReachCellsVertexSource();
+const ShaderSource& ReachCellsVertexSource();
 
 // What DrawOnReachCells clears beforehand: the whole target, for a target a
 // later frame reads as history (slots a frame leaves out then hold the values

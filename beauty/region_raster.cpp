@@ -5,8 +5,8 @@
 #include "glsl_sources.h"
 #include "gpu/gl.h"
 
-const std::string& RegionRasterVertexSource() {
-    static const std::string text =
+const ShaderSource& RegionRasterVertexSource() {
+    static const ShaderSource text =
         SlotPreludeSource() + glsl::beauty_warp_field + glsl::beauty_region_raster_vertex;
     return text;
 }

@@ -8,9 +8,9 @@
 #include "gpu/pass.h"
 
 bool SkinModel::Build() {
-    const std::string& vertex = ScreenQuadVertexSource();
-    const std::string picture = SlotPreludeSource() + PicturePreludeSource();
-    const std::string lips = std::string(glsl::beauty_lip_outline) + glsl::beauty_lip_axis;
+    const ShaderSource vertex = ScreenQuadVertexSource();
+    const ShaderSource picture = SlotPreludeSource() + PicturePreludeSource();
+    const ShaderSource lips = ShaderSource{glsl::beauty_lip_outline, glsl::beauty_lip_axis};
     return denoise_.Build(ReachCellsVertexSource(),
                           picture + glsl::beauty_reach_test + glsl::beauty_tile_sample + glsl::beauty_tile_denoise) &&
            statistics_.Build(vertex, picture + lips + glsl::beauty_skin_statistics) &&

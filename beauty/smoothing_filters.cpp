@@ -14,8 +14,8 @@ const float kZeros[2][4] = {{0.f, 0.f, 0.f, 0.f}, {0.f, 0.f, 0.f, 0.f}};
 }  // namespace
 
 bool SmoothingFilters::Build() {
-    const std::string& vertex = ScreenQuadVertexSource();
-    const std::string picture = SlotPreludeSource() + PicturePreludeSource();
+    const ShaderSource vertex = ScreenQuadVertexSource();
+    const ShaderSource picture = SlotPreludeSource() + PicturePreludeSource();
     return statistics_.Build(ReachCellsVertexSource(),
                              picture + glsl::beauty_reach_test + glsl::beauty_guided_filter_statistics) &&
            blur_.Build(ReachCellsVertexSource(), SlotPreludeSource() + glsl::beauty_reach_test + glsl::beauty_slot_gaussian_taps +

@@ -3,6 +3,7 @@
 #include "body/body_skin_source.h"
 #include "gpu/gl.h"
 #include "gpu/pass.h"
+#include "gpu/scoped_keep.h"
 #include "glsl_sources.h"
 #include "net/model_data.h"
 
@@ -15,17 +16,17 @@ constexpr int32_t kSkinTableRows = 8;
 constexpr int32_t kShortcutFilterEvery = 4;
 }  // namespace
 
-bool BodySkin::Setup(const std::string& prelude) { return Build(prelude); }
+bool BodySkin::Setup(const ShaderSource& prelude) { return Build(prelude); }
 
-bool BodySkin::Build(const std::string& prelude) {
+bool BodySkin::Build(const ShaderSource& prelude) {
     Teardown();
-    const std::string phases = BodyPhasesLine();
-    const std::string maskPiece = prelude + phases + glsl::body_body_mask_lib;
-    const std::string viewPiece = prelude + phases + glsl::body_body_roi;
-    const std::string vertex(glsl::gpu_screen_quad_vertex);
-    const std::string cellVertex = WithBodyInfoFlat(prelude + glsl::gpu_cell_grid_vertex + glsl::body_body_info_vertex +
+    const ShaderSource phases = BodyPhasesDefine();
+    const ShaderSource maskPiece = prelude + phases + glsl::body_body_mask_lib;
+    const ShaderSource viewPiece = prelude + phases + glsl::body_body_roi;
+    const ShaderSource vertex = ScreenQuadVertexSource();
+    const ShaderSource cellVertex = WithBodyInfoFlat(prelude + glsl::gpu_cell_grid_vertex + glsl::body_body_info_vertex +
                                                     glsl::body_body_cells_vertex);
-    const std::string cellPiece = WithBodyInfoFlat(maskPiece);
+    const ShaderSource cellPiece = WithBodyInfoFlat(maskPiece);
     maskPiece_ = maskPiece + glsl::body_face_area;
     bool ok = viewProgram_.Build(vertex, viewPiece + glsl::body_body_view) &&
               maskProgram_.Build(vertex, viewPiece + glsl::body_face_area + glsl::body_body_mask_update) &&
@@ -106,7 +107,7 @@ bool BodySkin::AdoptFrom(const BodySkin& other) {
 
 void BodySkin::RunFrame(const BodyFrame& frame) {
     if (!ready_) return;
-    const SavedTarget saved = SavedTarget::Current();
+    const ScopedKeep keep(kKeepTarget);
     bool shortcut = false;
     if (frame.reset) {
         ResetMask();
@@ -152,7 +153,6 @@ void BodySkin::RunFrame(const BodyFrame& frame) {
         counters_.matteRuns += 1;
         matte_.Run(frame, MaskTexture(), quad_);
     }
-    saved.Restore();
 }
 
 void BodySkin::DrawMatte(const BodyFrame& picture, const MatteDraw& draw) const {

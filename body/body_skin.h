@@ -35,7 +35,7 @@ public:
     BodySkin& operator=(const BodySkin&) = delete;
 
     // prelude: the slot and picture shader preludes the body programs start with.
-    bool Setup(const std::string& prelude);
+    bool Setup(const ShaderSource& prelude);
     void Teardown();
     // Forgets the mask; the next frame starts a new network run.
     void ResetMask();
@@ -67,7 +67,7 @@ public:
     void FilterWholeGrid(bool whole) { wholeGrid_ = whole; }
 
 private:
-    bool Build(const std::string& prelude);
+    bool Build(const ShaderSource& prelude);
     void ViewPass(const BodyFrame& frame);
     void NetSlice();
     void MaskPass(const BodyFrame& frame);
@@ -102,7 +102,7 @@ private:
     bool matteFresh_ = false;
     PersonMatte matte_;          // made on the first frame that asks for a matte
     bool matteReady_ = false;
-    std::string maskPiece_;      // the matte's programs start with it
+    ShaderSource maskPiece_;      // the matte's programs start with it
     bool pointCells_ = false;   // the context draws point sprites 16 texels wide
     RenderTarget noSkinModel_;  // stands in for "SkinT" while no face has a skin model
 

@@ -17,9 +17,9 @@ constexpr float kSmoothCells = 1.5f;
 constexpr float kEps = 0.001f;
 }  // namespace
 
-bool PersonMatte::Setup(const std::string& maskPiece) {
+bool PersonMatte::Setup(const ShaderSource& maskPiece) {
     Teardown();
-    const std::string vertex(glsl::gpu_screen_quad_vertex);
+    const ShaderSource vertex = ScreenQuadVertexSource();
     const bool ok = statisticsProgram_.Build(vertex, maskPiece + glsl::body_matte_statistics) &&
                     blurProgram_.Build(vertex, maskPiece + glsl::body_matte_blur) &&
                     applyProgram_.Build(vertex, maskPiece + glsl::body_matte_apply) &&

@@ -22,9 +22,9 @@ PoseFilterGains PoseFilterGainsFor(float fps, float smoothing) {
 bool HeadPose::Setup() {
     Release();
     const bool ok =
-        fit_.Build(FaceVertexSource(), FaceFragmentSource({glsl::face_mesh_decode, glsl::face_rotation,
+        fit_.Build(ScreenQuadVertexSource(), FacePicturePrelude() + ShaderSource({glsl::face_mesh_decode, glsl::face_rotation,
                                                            glsl::face_face_speed, glsl::face_pose_fit})) &&
-        filter_.Build(FaceVertexSource(), FaceFragmentSource({glsl::face_mesh_decode, glsl::face_rotation,
+        filter_.Build(ScreenQuadVertexSource(), FacePicturePrelude() + ShaderSource({glsl::face_mesh_decode, glsl::face_rotation,
                                                               glsl::face_pose_rows, glsl::face_measurement_hold,
                                                               glsl::face_pose_filter}));
     if (!ok) Release();

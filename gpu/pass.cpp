@@ -66,8 +66,8 @@ void Pass::IntArray(const char* name, const int32_t* values, int32_t count) cons
 void Pass::FloatArray(const char* name, const float* values, int32_t count) const {
     glUniform1fv(program_.UniformLocation(name), count, values);
 }
-void Pass::Vec4Array(const char* name, const float* values, int32_t count) const {
-    glUniform4fv(program_.UniformLocation(name), count, values);
+void Pass::Vec3Array(const char* name, const float* values, int32_t count) const {
+    glUniform3fv(program_.UniformLocation(name), count, values);
 }
 
 bool Pass::Begin(const RenderTarget& target, int32_t width, int32_t height, bool clear) const {
@@ -82,8 +82,9 @@ bool Pass::Begin(const RenderTarget& target, int32_t width, int32_t height, bool
     return true;
 }
 
-void Pass::BeginOnBound() const {
+void Pass::BeginOnBound(const int32_t* viewport) const {
     PassCounter += 1;
+    if (viewport != nullptr) glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     PassCostMark();
 }
 

@@ -42,15 +42,16 @@ public:
     void Vec4(const char* name, float x, float y, float z, float w) const;
     void IntArray(const char* name, const int32_t* values, int32_t count) const;
     void FloatArray(const char* name, const float* values, int32_t count) const;
-    void Vec4Array(const char* name, const float* values, int32_t count) const;
+    void Vec3Array(const char* name, const float* values, int32_t count) const;
 
     // Counts the pass, binds the target's framebuffer, sets the viewport to
     // (0, 0, width, height) and, when asked, clears every colour attachment
     // to zero. A negative height stands for the target's height; a target
     // that does not exist is not bound (and the pass not counted): false.
     bool Begin(const RenderTarget& target, int32_t width, int32_t height, bool clear = true) const;
-    // Counts the pass, drawing on the framebuffer and viewport bound now.
-    void BeginOnBound() const;
+    // Counts the pass, drawing on the framebuffer bound now, with the
+    // viewport given (x, y, width, height) or else the one set now.
+    void BeginOnBound(const int32_t* viewport = nullptr) const;
     // Begin, then the screen quad.
     void Draw(const RenderTarget& target, int32_t width, int32_t height, const ScreenQuad& quad,
               bool clear = true) const;

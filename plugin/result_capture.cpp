@@ -8,7 +8,7 @@
 #include "gpu/screen_quad.h"
 
 bool ResultCapture::BuildProgram() {
-    return program_.Build(glsl::gpu_screen_quad_vertex, std::string("#version 410 core\n") + glsl::plugin_result_copy);
+    return program_.Build(ScreenQuadVertexSource(), glsl::plugin_result_copy);
 }
 
 void ResultCapture::ReleaseProgram() { program_.Release(); }
@@ -42,6 +42,6 @@ void ResultCapture::Show(uint32_t src, uint32_t host, uint32_t match, const int3
     Pass pass(program_, {{"Src", src}, {"Host", host}, {"Match", match}});
     pass.Vec4("Vp", float(vp[0]), float(vp[1]), float(vp[2]), float(vp[3]));
     pass.Int("Check", check ? 1 : 0);
-    pass.BeginOnBound();
+    pass.BeginOnBound(vp);
     quad.Draw();
 }

@@ -20,8 +20,7 @@ bool Signalled(void* fence) {
 }  // namespace
 
 bool TwinMatch::BuildProgram() {
-    const std::string fragment = std::string("#version 410 core\n") + PictureGridConstants() + glsl::plugin_match_reduction;
-    return program_.Build(glsl::gpu_screen_quad_vertex, fragment);
+    return program_.Build(ScreenQuadVertexSource(), ShaderSource(PictureGridConstants()) + glsl::plugin_match_reduction);
 }
 
 void TwinMatch::ReleaseProgram() { program_.Release(); }
