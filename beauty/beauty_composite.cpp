@@ -29,8 +29,12 @@ bool BeautyComposite::Build(const ShaderSource& twinGuardSource, const ShaderSou
     const ShaderSource prelude = SlotPreludeSource() + PicturePreludeSource();
     const ShaderSource vertex = prelude + twinGuardSource + glsl::gpu_cell_grid_vertex + glsl::body_body_info_vertex +
                                 glsl::beauty_destination_tile + glsl::beauty_composite_vertex;
-    const ShaderSource fragment = prelude + bodySkinSource + glsl::beauty_warp_lookup + glsl::beauty_lip_outline +
-                                  glsl::beauty_makeup + glsl::beauty_destination_tile + glsl::beauty_composite;
+    // The composite's inputs, then one piece an effect, then the main that puts them together.
+    const ShaderSource fragment =
+        prelude + bodySkinSource + glsl::beauty_warp_lookup + glsl::beauty_lip_outline + glsl::beauty_makeup +
+        glsl::beauty_destination_tile + glsl::beauty_composite_inputs + glsl::beauty_composite_denoise +
+        glsl::beauty_body_ring + glsl::beauty_pouch_fold_lift + glsl::beauty_eye_brightening +
+        glsl::beauty_tooth_whitening + glsl::beauty_mesh_overlay + glsl::beauty_composite;
     return program_.Build(WithBodyInfoFlat(vertex), WithBodyInfoFlat(fragment));
 }
 
