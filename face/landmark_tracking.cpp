@@ -16,8 +16,10 @@ bool LandmarkTracking::Setup() {
                                                                  glsl::face_landmark_smoothing})) &&
         faceState_.Build(ScreenQuadVertexSource(),
                          FacePicturePrelude() + ShaderSource({glsl::face_mesh_decode, glsl::face_pose_rows,
-                                                             glsl::face_measurement_hold, glsl::face_appearance_pattern,
-                                                             glsl::face_face_state}));
+                                                              glsl::face_measurement_hold, glsl::face_appearance_pattern,
+                                                              glsl::face_face_state_inputs, glsl::face_face_hold,
+                                                              glsl::face_face_settling, glsl::face_mesh_trust,
+                                                              glsl::face_next_crop, glsl::face_face_state}));
     if (!ok) Release();
     return ok;
 }
