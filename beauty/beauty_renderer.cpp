@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-bool BeautyRenderer::BuildPrograms(const std::string& twinGuardSource, const std::string& bodySkinSource) {
+bool BeautyRenderer::BuildPrograms(const ShaderSource& twinGuardSource, const ShaderSource& bodySkinSource) {
     return raster_.Build() && warp_.Build() && reach_.Build() && skin_.Build() && filters_.Build() &&
            composite_.Build(twinGuardSource, bodySkinSource);
 }

@@ -25,8 +25,8 @@ public:
     // statistics, skin model update, guided-filter statistics and blur,
     // reference sums and blur, composite); then the mask textures; then the
     // face mesh. Without a body skin source the composite has no body path.
-    bool BuildPrograms(const std::string& twinGuardSource,
-                       const std::string& bodySkinSource = BodySkinOffSource());
+    bool BuildPrograms(const ShaderSource& twinGuardSource,
+                       const ShaderSource& bodySkinSource = BodySkinOffSource());
     bool AcquireMasks() { return masks_.Acquire(); }
     bool CreateMesh() { return mesh_.Create(); }
     void ReleaseTargets() { targets_.Release(); }

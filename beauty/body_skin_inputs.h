@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "gpu/shader_program.h"
+#include "gpu/pass.h"
 
 struct BodySkinInputs {
     uint32_t mask = 0;         // "BodyM"
@@ -16,6 +16,6 @@ struct BodySkinInputs {
     float red = 0.f;           // "BodyRed"
 };
 
-// Sets "BodyM" = unit, "BodyA" = unit + 1, "BodyB" = unit + 2 and the body
-// values on the bound program; the caller binds the three textures to them.
-void SetBodyUniforms(const ShaderProgram& program, int32_t unit, const BodySkinInputs& body);
+// The body values on the pass's program; the pass binds the three textures
+// as its "BodyM", "BodyA" and "BodyB" samplers.
+void SetBodyUniforms(const Pass& pass, const BodySkinInputs& body);

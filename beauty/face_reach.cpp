@@ -5,7 +5,7 @@
 #include "gpu/pass.h"
 
 bool FaceReach::Build() {
-    const std::string& vertex = ScreenQuadVertexSource();
+    const ShaderSource vertex = ScreenQuadVertexSource();
     return cells_.Build(vertex, SlotPreludeSource() + glsl::beauty_face_reach_cells) &&
            reach_.Build(vertex, SlotPreludeSource() + glsl::beauty_slot_gaussian_taps + glsl::beauty_face_reach);
 }

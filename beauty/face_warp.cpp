@@ -52,8 +52,8 @@ bool FaceWarp::Build() {
 void FaceWarp::Release() { program_.Release(); }
 
 void FaceWarp::Draw(const BeautyFrame& frame, const FaceSlotTargets& targets, const FaceMesh& mesh) const {
-    const FaceMeshDraw draw(program_, frame, mesh, targets.warp, targets.slots, 1);
-    glUniform1i(program_.UniformLocation("WarpMode"), 1);
+    const FaceMeshDraw draw(program_, frame, mesh, targets.warp, targets.slots);
+    draw.pass().Int("WarpMode", 1);
     SetWarpFieldUniforms(program_, frame.shape);
     glDrawElementsInstanced(GL_TRIANGLES, FaceMesh::kFaceAndRingIndices, GL_UNSIGNED_SHORT, nullptr,
                             frame.facesToDraw);

@@ -9,7 +9,7 @@
 #include "glsl_sources.h"
 #include "gpu/gl.h"
 #include "gpu/pass.h"
-#include "gpu/pass_cost.h"
+#include "gpu/scoped_keep.h"
 #include "gpu/scoped_bindings.h"
 #include "gpu/texture_blit.h"
 
@@ -21,17 +21,15 @@ namespace {
 // that shades whole blocks a quarter more along their diagonals; the full
 // program's cells are point sprites where the context draws them this large.)
 constexpr int32_t kOutputCell = 8;
-// Texture unit of the cell marks in the cell-by-cell draws (the full pass uses 0..6).
-constexpr int32_t kCellsUnit = 7;
 
-std::string CellDefine() { return "#define OUTPUT_CELL " + std::to_string(kOutputCell) + "\n"; }
+ShaderSource CellDefine() { return ShaderSource().Define("OUTPUT_CELL", kOutputCell); }
 }  // namespace
 
-bool OutputPass::Build(const std::string& twinGuardSource, const std::string& bodySkinSource) {
+bool OutputPass::Build(const ShaderSource& twinGuardSource, const ShaderSource& bodySkinSource) {
     pointCells_ = ScreenQuad::PointsReach(kOutputCell);
-    const std::string prelude = SlotPreludeSource() + PicturePreludeSource();
-    const std::string cellVertex = prelude + glsl::gpu_cell_grid_vertex + glsl::beauty_output_cell_vertex;
-    const std::string fullVertex = WithBodyInfoFlat(prelude + glsl::gpu_cell_grid_vertex +
+    const ShaderSource prelude = SlotPreludeSource() + PicturePreludeSource();
+    const ShaderSource cellVertex = prelude + glsl::gpu_cell_grid_vertex + glsl::beauty_output_cell_vertex;
+    const ShaderSource fullVertex = WithBodyInfoFlat(prelude + glsl::gpu_cell_grid_vertex +
                                                     glsl::body_body_info_vertex + glsl::beauty_output_cell_vertex);
     return program_.Build(fullVertex, WithBodyInfoFlat(prelude + bodySkinSource + twinGuardSource +
                                                        glsl::beauty_output_pixel + glsl::beauty_output_pass)) &&
@@ -56,44 +54,33 @@ void OutputPass::Draw(const OutputPassInputs& in, const ScreenQuad& quad) {
         return;
     }
     const bool copied = !everyCell_ && CopyByBlit(in);
-    ScopedShaderBinding shader(program_.Id());
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, in.hostTexture);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, in.body.mask);
-    glActiveTexture(GL_TEXTURE2);
-    glBindTexture(GL_TEXTURE_2D, in.body.coefficientA);
-    glActiveTexture(GL_TEXTURE3);
-    glBindTexture(GL_TEXTURE_2D, in.body.coefficientB);
-    glActiveTexture(GL_TEXTURE4);
-    glBindTexture(GL_TEXTURE_2D, in.skinModel);
-    glActiveTexture(GL_TEXTURE5);
-    glBindTexture(GL_TEXTURE_2D, in.twinGuard != 0 ? in.twinTexture : 0);
-    glActiveTexture(GL_TEXTURE0);
-
-    glUniform1i(program_.UniformLocation("Host"), 0);
-    glUniform1i(program_.UniformLocation("SkinT"), 4);
-    glUniform1i(program_.UniformLocation("TwinM"), 5);
-    glUniform1i(program_.UniformLocation("FaceT"), 6);
-    glUniform2f(program_.UniformLocation("ImgSize"), in.imgSize[0], in.imgSize[1]);
-    glUniform2f(program_.UniformLocation("MaxUV"), in.maxUV[0], in.maxUV[1]);
-    glUniform1i(program_.UniformLocation("Exact"), in.exact);
-    glUniform1i(program_.UniformLocation("ShowMesh"), in.showMesh);
-    glUniform1i(program_.UniformLocation("NoiseRows"), in.skinModel != 0 ? in.noiseRows : 0);
-    glUniform1i(program_.UniformLocation("TwinGuard"), in.twinGuard);
-    glUniform1f(program_.UniformLocation("TwinCut"), kTwinCut);
-    SetBodyUniforms(program_, 1, in.body);
-    DrawCells(program_, in, quad, true);
-    UnbindTextureUnits(6);
+    {
+        // No face tables here: "FaceT" gets an empty unit.
+        Pass pass(program_, {{"Host", in.hostTexture},
+                             {"BodyM", in.body.mask},
+                             {"BodyA", in.body.coefficientA},
+                             {"BodyB", in.body.coefficientB},
+                             {"SkinT", in.skinModel},
+                             {"TwinM", in.twinGuard != 0 ? in.twinTexture : 0},
+                             {"FaceT", 0},
+                             {"OutputCells", cells_.Texture()}});
+        pass.Vec2("ImgSize", in.imgSize[0], in.imgSize[1]);
+        pass.Vec2("MaxUV", in.maxUV[0], in.maxUV[1]);
+        pass.Int("Exact", in.exact);
+        pass.Int("ShowMesh", in.showMesh);
+        pass.Int("NoiseRows", in.skinModel != 0 ? in.noiseRows : 0);
+        pass.Int("TwinGuard", in.twinGuard);
+        pass.Float("TwinCut", kTwinCut);
+        SetBodyUniforms(pass, in.body);
+        DrawCells(pass, in, quad, true);
+    }
 
     if (everyCell_ || copied) return;
-    ScopedShaderBinding copy(cellCopy_.Id());
-    ScopedTextureBinding host(0, in.hostTexture);
-    glUniform1i(cellCopy_.UniformLocation("Host"), 0);
-    glUniform2f(cellCopy_.UniformLocation("ImgSize"), in.imgSize[0], in.imgSize[1]);
-    glUniform2f(cellCopy_.UniformLocation("MaxUV"), in.maxUV[0], in.maxUV[1]);
-    glUniform1i(cellCopy_.UniformLocation("Exact"), in.exact);
-    DrawCells(cellCopy_, in, quad, false);
+    Pass copy(cellCopy_, {{"Host", in.hostTexture}, {"OutputCells", cells_.Texture()}});
+    copy.Vec2("ImgSize", in.imgSize[0], in.imgSize[1]);
+    copy.Vec2("MaxUV", in.maxUV[0], in.maxUV[1]);
+    copy.Int("Exact", in.exact);
+    DrawCells(copy, in, quad, false);
 }
 
 // The grid over the destination viewport, one texel a cell.
@@ -107,7 +94,7 @@ bool OutputPass::MarkCells(const OutputPassInputs& in, const ScreenQuad& quad) {
         cellColumns_ = columns;
         cellRows_ = rows;
     }
-    const SavedTarget saved = SavedTarget::Current();
+    const ScopedKeep keep(kKeepTarget);
     {
         Pass pass(cellMarks_, {{"BodyM", in.body.mask},
                                {"BodyA", in.body.coefficientA},
@@ -124,23 +111,20 @@ bool OutputPass::MarkCells(const OutputPassInputs& in, const ScreenQuad& quad) {
         pass.Float("TwinCut", kTwinCut);
         pass.Draw(cells_, columns, rows, quad, false);
     }
-    saved.Restore();
     return true;
 }
 
-void OutputPass::DrawCells(const ShaderProgram& program, const OutputPassInputs& in, const ScreenQuad& quad,
+void OutputPass::DrawCells(const Pass& pass, const OutputPassInputs& in, const ScreenQuad& quad,
                            bool marked) const {
-    ScopedTextureBinding cells(kCellsUnit, cells_.Texture());
-    glUniform1i(program.UniformLocation("OutputCells"), kCellsUnit);
-    glUniform4f(program.UniformLocation("Vp"), in.viewport[0], in.viewport[1], in.viewport[2], in.viewport[3]);
-    glUniform1i(program.UniformLocation("CellSide"), kOutputCell);
-    glUniform1i(program.UniformLocation("CellsMarked"), marked ? 1 : 0);
-    glUniform1i(program.UniformLocation("AllCells"), everyCell_ ? 1 : 0);
+    pass.Vec4("Vp", in.viewport[0], in.viewport[1], in.viewport[2], in.viewport[3]);
+    pass.Int("CellSide", kOutputCell);
+    pass.Int("CellsMarked", marked ? 1 : 0);
+    pass.Int("AllCells", everyCell_ ? 1 : 0);
     // The full program's cells as point sprites; the copy's as strips, since a
     // moved edge square would copy over a neighbour the full program drew.
     const bool points = marked && pointCells_;
-    glUniform1i(program.UniformLocation("Points"), points ? 1 : 0);
-    PassCostMark();
+    pass.Int("Points", points ? 1 : 0);
+    pass.BeginOnBound();
     // A point's square moved inside at the viewport's edge must not leave it.
     const ScopedScissor scissor(in.viewport);
     quad.DrawCells(cellColumns_ * cellRows_, points);
@@ -153,13 +137,11 @@ bool OutputPass::CopyByBlit(const OutputPassInputs& in) const {
 }
 
 void OutputPass::DrawCopy(const OutputPassInputs& in, const ScreenQuad& quad) const {
-    ScopedShaderBinding shader(copy_.Id());
-    ScopedTextureBinding host(0, in.hostTexture);
-    glUniform1i(copy_.UniformLocation("Host"), 0);
-    glUniform4f(copy_.UniformLocation("Vp"), in.viewport[0], in.viewport[1], in.viewport[2], in.viewport[3]);
-    glUniform2f(copy_.UniformLocation("ImgSize"), in.imgSize[0], in.imgSize[1]);
-    glUniform2f(copy_.UniformLocation("MaxUV"), in.maxUV[0], in.maxUV[1]);
-    glUniform1i(copy_.UniformLocation("Exact"), in.exact);
-    PassCostMark();
+    Pass pass(copy_, {{"Host", in.hostTexture}});
+    pass.Vec4("Vp", in.viewport[0], in.viewport[1], in.viewport[2], in.viewport[3]);
+    pass.Vec2("ImgSize", in.imgSize[0], in.imgSize[1]);
+    pass.Vec2("MaxUV", in.maxUV[0], in.maxUV[1]);
+    pass.Int("Exact", in.exact);
+    pass.BeginOnBound();
     quad.Draw();
 }

@@ -7,6 +7,7 @@
 #include "beauty/body_skin_inputs.h"
 #include "beauty/composite_cover.h"
 #include "beauty/shader_sources.h"
+#include "gpu/pass.h"
 #include "gpu/render_target.h"
 #include "gpu/screen_quad.h"
 #include "gpu/shader_program.h"
@@ -28,7 +29,7 @@ struct OutputPassInputs {
 
 class OutputPass {
 public:
-    bool Build(const std::string& twinGuardSource, const std::string& bodySkinSource = BodySkinOffSource());
+    bool Build(const ShaderSource& twinGuardSource, const ShaderSource& bodySkinSource = BodySkinOffSource());
     void Release();
     // Draws into the bound framebuffer with the current viewport. With the
     // body path on, a small pass first marks the cells of the output grid the
@@ -49,7 +50,7 @@ private:
     // the picture's size and the blit is exact; false when it drew nothing.
     bool CopyByBlit(const OutputPassInputs& inputs) const;
     bool MarkCells(const OutputPassInputs& inputs, const ScreenQuad& quad);
-    void DrawCells(const ShaderProgram& program, const OutputPassInputs& inputs, const ScreenQuad& quad,
+    void DrawCells(const Pass& pass, const OutputPassInputs& inputs, const ScreenQuad& quad,
                    bool marked) const;
 
     ShaderProgram program_;     // the full pass, cell by cell

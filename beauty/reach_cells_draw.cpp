@@ -5,20 +5,20 @@
 #include "glsl_sources.h"
 #include "gpu/gl.h"
 
-const std::string& ReachCellsVertexSource() {
-    static const std::string text(SlotPreludeSource() + glsl::gpu_cell_grid_vertex + glsl::beauty_reach_cells_vertex);
+const ShaderSource& ReachCellsVertexSource() {
+    static const ShaderSource text(SlotPreludeSource() + glsl::gpu_cell_grid_vertex + glsl::beauty_reach_cells_vertex);
     return text;
 }
 
-void DrawOnReachCells(const ShaderProgram& program, int32_t faces, int32_t cellSide, const float (*outOfReach)[4],
+void DrawOnReachCells(const Pass& pass, int32_t faces, int32_t cellSide, const float (*outOfReach)[4],
                       int32_t attachments, const ScreenQuad& quad) {
     for (int32_t k = 0; k < attachments; ++k) glClearBufferfv(GL_COLOR, k, outOfReach[k]);
     // Point sprites shade each cell's square once; strips of two triangles
     // shade the blocks along their diagonals twice on a block rasteriser.
     const bool points = ScreenQuad::PointsReach(cellSide);
-    glUniform1i(program.UniformLocation("ReachRows"), kReachRes * faces);
-    glUniform1i(program.UniformLocation("CellSide"), cellSide);
-    glUniform1i(program.UniformLocation("Points"), points ? 1 : 0);
+    pass.Int("ReachRows", kReachRes * faces);
+    pass.Int("CellSide", cellSide);
+    pass.Int("Points", points ? 1 : 0);
     const int32_t cells = kReachRes * kReachRes * faces;
     quad.DrawCells(cells, points);
 }

@@ -9,17 +9,17 @@
 #include <cstdint>
 #include <string>
 
+#include "gpu/pass.h"
 #include "gpu/screen_quad.h"
-#include "gpu/shader_program.h"
 
-const std::string& ReachCellsVertexSource();
+const ShaderSource& ReachCellsVertexSource();
 
-// With the pass's target bound (BeginPass without its clear), its viewport
-// cellSide texels a reach cell over `faces` slots, and the bound program's
-// "Reach" sampler on its unit: clears colour attachment k of the whole target
-// to outOfReach[k], then draws the program on the reach cells. (The whole
+// With the pass begun on its target without the clear, its viewport
+// cellSide texels a reach cell over `faces` slots, and the pass's "Reach"
+// sampler bound: clears colour attachment k of the whole target to
+// outOfReach[k], then draws the pass's program on the reach cells. (The whole
 // target, also for a work target whose other slots nothing reads: a clear
 // cut down to the slots drawn is drawn like a pass by a rasteriser that
 // clears whole targets at no cost, and costs more than clearing them all.)
-void DrawOnReachCells(const ShaderProgram& program, int32_t faces, int32_t cellSide, const float (*outOfReach)[4],
+void DrawOnReachCells(const Pass& pass, int32_t faces, int32_t cellSide, const float (*outOfReach)[4],
                       int32_t attachments, const ScreenQuad& quad);

@@ -5,6 +5,7 @@
 #include "beauty/makeup_data.h"
 #include "embedded_data.h"
 #include "gpu/gl.h"
+#include "gpu/scoped_keep.h"
 #include "gpu/shared_texture_cache.h"
 
 namespace {
@@ -27,8 +28,7 @@ struct Image2D {
 uint32_t CreateImageTexture(const void* argument) {
     const Image2D& image = *static_cast<const Image2D*>(argument);
     const unsigned char* pixels = image.pixels;
-    GLint previous = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    const ScopedKeep keep(kKeepTexture2D);
     GLuint texture = 0;
     glGenTextures(1, &texture);
     if (texture == 0) return 0;
@@ -36,14 +36,12 @@ uint32_t CreateImageTexture(const void* argument) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.size, image.size, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     SetSampling(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
     return texture;
 }
 
 uint32_t CreateMaskArray(const void*) {
     const unsigned char* layers[3] = {RegionMaskLayer(0), RegionMaskLayer(1), MakeupMaskLayer()};
-    GLint previous = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D_ARRAY, &previous);
+    const ScopedKeep keep(kKeepTexture2DArray);
     GLuint texture = 0;
     glGenTextures(1, &texture);
     if (texture == 0) return 0;
@@ -54,7 +52,6 @@ uint32_t CreateMaskArray(const void*) {
         glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, layer, kMaskSize, kMaskSize, 1, GL_RGBA, GL_UNSIGNED_BYTE,
                         layers[layer]);
     SetSampling(GL_TEXTURE_2D_ARRAY);
-    glBindTexture(GL_TEXTURE_2D_ARRAY, static_cast<GLuint>(previous));
     return texture;
 }
 

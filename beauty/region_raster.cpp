@@ -5,8 +5,8 @@
 #include "glsl_sources.h"
 #include "gpu/gl.h"
 
-const std::string& RegionRasterVertexSource() {
-    static const std::string text =
+const ShaderSource& RegionRasterVertexSource() {
+    static const ShaderSource text =
         SlotPreludeSource() + glsl::beauty_warp_field + glsl::beauty_region_raster_vertex;
     return text;
 }
@@ -19,14 +19,14 @@ bool RegionRaster::Build() {
 void RegionRaster::Release() { program_.Release(); }
 
 void RegionRaster::Draw(const BeautyFrame& frame, const FaceSlotTargets& targets, const FaceMesh& mesh) const {
-    const FaceMeshDraw draw(program_, frame, mesh, targets.raster, targets.slots, 2);
-    glUniform1i(program_.UniformLocation("WarpMode"), 0);
-    glUniform1f(program_.UniformLocation("Region"), 1.f);
+    const FaceMeshDraw draw(program_, frame, mesh, targets.raster, targets.slots);
+    draw.pass().Int("WarpMode", 0);
+    draw.pass().Float("Region", 1.f);
     glDrawElementsInstanced(GL_TRIANGLES, FaceMesh::kFaceAndRingIndices, GL_UNSIGNED_SHORT, nullptr,
                             frame.facesToDraw);
     // The open mouth is region 2 even where folded-in lip triangles lie in front.
     glDisable(GL_DEPTH_TEST);
-    glUniform1f(program_.UniformLocation("Region"), 2.f);
+    draw.pass().Float("Region", 2.f);
     glDrawElementsInstanced(GL_TRIANGLES, FaceMesh::kMouthIndices, GL_UNSIGNED_SHORT,
                             reinterpret_cast<const void*>(FaceMesh::kMouthByteOffset), frame.facesToDraw);
 }

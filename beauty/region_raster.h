@@ -11,7 +11,7 @@
 
 // The raster's vertex stage with the shape field it uses in warp mode; the
 // face-shape warp draw builds on the same text.
-const std::string& RegionRasterVertexSource();
+const ShaderSource& RegionRasterVertexSource();
 
 class RegionRaster {
 public:

@@ -4,41 +4,34 @@
 #include "beauty/shape_settings.h"
 #include "face/face_table_defines.h"
 #include "glsl_sources.h"
-#include "gpu/shader_defines.h"
 
 namespace {
 
 // The slot atlas resolutions, as the shaders see them.
-std::string SlotDefines() {
-    std::string block;
-    AddDefine(&block, "SLOT_TILE_RES", kTileRes);
-    AddDefine(&block, "SLOT_STATISTICS_RES", kStatisticsRes);
-    AddDefine(&block, "SLOT_FILTER_RES", kFilterRes);
-    AddDefine(&block, "SLOT_REFERENCE_RES", kReferenceRes);
-    AddDefine(&block, "SLOT_REACH_CELL", kReachCell);
-    AddDefine(&block, "SLOT_REACH_RES", kReachRes);
-    return block;
+ShaderSource SlotDefines() {
+    ShaderSource defines;
+    defines.Define("SLOT_TILE_RES", kTileRes);
+    defines.Define("SLOT_STATISTICS_RES", kStatisticsRes);
+    defines.Define("SLOT_FILTER_RES", kFilterRes);
+    defines.Define("SLOT_REFERENCE_RES", kReferenceRes);
+    defines.Define("SLOT_REACH_CELL", kReachCell);
+    defines.Define("SLOT_REACH_RES", kReachRes);
+    return defines;
 }
 
 }  // namespace
 
-const std::string& SlotPreludeSource() {
-    static const std::string text(
-        WithDefines(glsl::beauty_slot_prelude, FaceTableDefines() + SlotDefines() + ShapeControlDefines()));
-    return text;
+const ShaderSource& SlotPreludeSource() {
+    static const ShaderSource source(FaceTableDefines() + SlotDefines() + ShapeControlDefines() + glsl::beauty_slot_prelude);
+    return source;
 }
 
-const std::string& PicturePreludeSource() {
-    static const std::string text(std::string(glsl::gpu_host_picture) + glsl::beauty_picture_prelude);
-    return text;
+const ShaderSource& PicturePreludeSource() {
+    static const ShaderSource source{glsl::gpu_host_picture, glsl::beauty_picture_prelude};
+    return source;
 }
 
-const std::string& ScreenQuadVertexSource() {
-    static const std::string text(glsl::gpu_screen_quad_vertex);
-    return text;
-}
-
-const std::string& BodySkinOffSource() {
-    static const std::string text(glsl::beauty_body_skin_off);
-    return text;
+const ShaderSource& BodySkinOffSource() {
+    static const ShaderSource source(glsl::beauty_body_skin_off);
+    return source;
 }

@@ -1,13 +1,12 @@
-// Joined shader source texts of the picture passes.
+// The shader pieces every picture pass starts from.
 #pragma once
-#include <string>
+#include "gpu/screen_quad.h"
+#include "gpu/shader_source.h"
 
-// "#version 410 core" + face-slot table functions.
-const std::string& SlotPreludeSource();
+// The face-slot table functions with the tables' and the slot atlas's defines.
+const ShaderSource& SlotPreludeSource();
 // Host picture sampling and colour functions; follows SlotPreludeSource.
-const std::string& PicturePreludeSource();
-// The passthrough vertex stage of every screen-quad pass.
-const std::string& ScreenQuadVertexSource();
+const ShaderSource& PicturePreludeSource();
 // Stand-ins for the whole-body skin functions that answer "no body skin", for
 // picture passes built without the body path.
-const std::string& BodySkinOffSource();
+const ShaderSource& BodySkinOffSource();

@@ -2,18 +2,17 @@
 
 #include <cctype>
 
-#include "gpu/shader_defines.h"
 
-std::string ShapeControlDefines() {
-    std::string block;
-    AddDefine(&block, "SHAPE_CONTROLS", kShapeControls);
+ShaderSource ShapeControlDefines() {
+    ShaderSource block;
+    block.Define("SHAPE_CONTROLS", kShapeControls);
     for (int32_t i = 0; i < kShapeControls; ++i) {
         std::string name = "S_";
         for (const char* c = kShapeControlNames[i]; *c != 0; ++c) {
             const auto letter = static_cast<unsigned char>(*c);
             name += std::isalnum(letter) ? char(std::toupper(letter)) : '_';
         }
-        AddDefine(&block, name.c_str(), i);
+        block.Define(name.c_str(), i);
     }
     return block;
 }

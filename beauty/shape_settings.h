@@ -4,6 +4,8 @@
 #include <iterator>
 #include <string>
 
+#include "gpu/shader_source.h"
+
 // The parameter each control is, in the order of the warp's "S" array. The
 // warp field's shader knows each by a #define of its index made from the
 // name ("Cheek Thinning" is S[S_CHEEK_THINNING]).
@@ -22,4 +24,4 @@ struct ShapeSettings {
 };
 
 // "SHAPE_CONTROLS" and each control's "S_..." index, as a #define block.
-std::string ShapeControlDefines();
+ShaderSource ShapeControlDefines();

@@ -1,4 +1,3 @@
-#version 410 core
 // Per-face tables and tile geometry shared by every beauty pass.
 
 uniform sampler2D FaceT;   // one row per face slot

@@ -3,8 +3,7 @@
 #include "body/body_skin_source.h"
 #include "gpu/gl.h"
 #include "gpu/pass.h"
-#include "gpu/scoped_bindings.h"
-#include "gpu/shader_defines.h"
+#include "gpu/scoped_keep.h"
 #include "glsl_sources.h"
 #include "net/model_data.h"
 
@@ -13,33 +12,31 @@ constexpr int32_t kMaskRows = BodySkin::kViewHeight + 1;  // the mask rows and t
 // Grid texels a side of a cell the filter draws or leaves out: at 8 the cells
 // hug the person (at 16 the statistics and blurs drew about a tenth more).
 constexpr int32_t kGridCell = 8;
-// Texture unit of the cell marks in the filter passes (the passes bind theirs from 0).
-constexpr int32_t kCellsUnit = 7;
 constexpr int32_t kSkinTableWidth = 3;
 constexpr int32_t kSkinTableRows = 8;
 // Still frames without network work refresh the statistics on every fourth.
 constexpr int32_t kShortcutFilterEvery = 4;
 }  // namespace
 
-bool BodySkin::Setup(const std::string& prelude) { return Build(prelude); }
+bool BodySkin::Setup(const ShaderSource& prelude) { return Build(prelude); }
 
-bool BodySkin::Build(const std::string& prelude) {
+bool BodySkin::Build(const ShaderSource& prelude) {
     Teardown();
-    const std::string phases = BodyPhasesLine();
-    const std::string maskPiece = prelude + phases + glsl::body_body_mask_lib;
-    const std::string viewPiece = prelude + phases + glsl::body_body_roi;
-    const std::string vertex(glsl::gpu_screen_quad_vertex);
-    std::string cellDefine;
-    AddDefine(&cellDefine, "BODY_GRID_CELL", kGridCell);
-    const std::string cellVertex = WithBodyInfoFlat(WithDefines(
-        prelude + glsl::gpu_cell_grid_vertex + glsl::body_body_info_vertex + glsl::body_body_cells_vertex, cellDefine));
-    const std::string cellPiece = WithBodyInfoFlat(maskPiece);
+    const ShaderSource phases = BodyPhasesDefine();
+    const ShaderSource maskPiece = prelude + phases + glsl::body_body_mask_lib;
+    const ShaderSource viewPiece = prelude + phases + glsl::body_body_roi;
+    const ShaderSource vertex = ScreenQuadVertexSource();
+    ShaderSource cellDefine;
+    cellDefine.Define("BODY_GRID_CELL", kGridCell);
+    const ShaderSource cellVertex = WithBodyInfoFlat(cellDefine + prelude + glsl::gpu_cell_grid_vertex +
+                                                    glsl::body_body_info_vertex + glsl::body_body_cells_vertex);
+    const ShaderSource cellPiece = WithBodyInfoFlat(maskPiece);
     maskPiece_ = maskPiece + glsl::body_face_area;
     bool ok = viewProgram_.Build(vertex, viewPiece + glsl::body_body_view) &&
               maskProgram_.Build(vertex, viewPiece + glsl::body_face_area + glsl::body_body_mask_update) &&
               statisticsProgram_.Build(cellVertex, cellPiece + glsl::body_body_statistics) &&
               blurProgram_.Build(cellVertex, cellPiece + glsl::body_body_blur) &&
-              cellsProgram_.Build(vertex, WithDefines(maskPiece + glsl::body_body_cells, cellDefine));
+              cellsProgram_.Build(vertex, cellDefine + maskPiece + glsl::body_body_cells);
     pointCells_ = ScreenQuad::PointsReach(kGridCell);
     ok = ok && quad_.Initialise();
     const ModelData& model = SegmentationModel();
@@ -114,7 +111,7 @@ bool BodySkin::AdoptFrom(const BodySkin& other) {
 
 void BodySkin::RunFrame(const BodyFrame& frame) {
     if (!ready_) return;
-    const SavedTarget saved = SavedTarget::Current();
+    const ScopedKeep keep(kKeepTarget);
     bool shortcut = false;
     if (frame.reset) {
         ResetMask();
@@ -160,7 +157,6 @@ void BodySkin::RunFrame(const BodyFrame& frame) {
         counters_.matteRuns += 1;
         matte_.Run(frame, MaskTexture(), quad_);
     }
-    saved.Restore();
 }
 
 void BodySkin::DrawMatte(const BodyFrame& picture, const MatteDraw& draw) const {
@@ -215,36 +211,37 @@ void BodySkin::CellsPass() {
     pass.Draw(cells_, cells_.width, cells_.height, quad_, false);
 }
 
-void BodySkin::DrawGridCells(const ShaderProgram& program, const RenderTarget& target, int32_t stage,
+void BodySkin::DrawGridCells(const Pass& pass, const RenderTarget& target, int32_t stage,
                              const BodyFrame& frame) const {
-    ScopedTextureBinding cells(kCellsUnit, cells_.Texture(0));
-    glUniform1i(program.UniformLocation("BodyCells"), kCellsUnit);
-    glUniform1f(program.UniformLocation("Sigma"), frame.sigma);
-    glUniform1i(program.UniformLocation("Stage"), stage);
-    glUniform1i(program.UniformLocation("WholeGrid"), wholeGridRun_ ? 1 : 0);
-    glUniform1i(program.UniformLocation("Points"), pointCells_ ? 1 : 0);
+    pass.Float("Sigma", frame.sigma);
+    pass.Int("Stage", stage);
+    pass.Int("WholeGrid", wholeGridRun_ ? 1 : 0);
+    pass.Int("Points", pointCells_ ? 1 : 0);
     // Cells a run leaves out are never read: each run reads only cells the run
     // before it worked on. So the statistics and blur targets keep whatever
     // they held there; only the coefficients, which the output pass's cell
     // marks scan, start from zero.
-    BeginPass(target, kGridWidth, kGridHeight, &target == &coefficients_);
+    pass.Begin(target, kGridWidth, kGridHeight, &target == &coefficients_);
     const int32_t count = cells_.width * cells_.height;
     quad_.DrawCells(count, pointCells_);
 }
 
 void BodySkin::StatisticsPass(const BodyFrame& frame) {
-    Pass pass(statisticsProgram_, {{"Host", frame.host}, {"BodyM", MaskTexture()}});
+    Pass pass(statisticsProgram_, {{"Host", frame.host}, {"BodyM", MaskTexture()}, {"BodyCells", cells_.Texture(0)}});
     pass.Vec2("MaxUV", frame.maxUV[0], frame.maxUV[1]);
     pass.Vec2("ImgSize", frame.imgSize[0], frame.imgSize[1]);
-    DrawGridCells(statisticsProgram_, statistics_, 0, frame);
+    DrawGridCells(pass, statistics_, 0, frame);
 }
 
 void BodySkin::BlurPass(const RenderTarget& source, const RenderTarget& target, float dirX, float dirY,
                         int32_t mode, int32_t stage, const BodyFrame& frame) {
-    Pass pass(blurProgram_, {{"BodyM", MaskTexture()}, {"Src0", source.Texture(0)}, {"Src1", source.Texture(1)}});
+    Pass pass(blurProgram_, {{"BodyM", MaskTexture()},
+                             {"Src0", source.Texture(0)},
+                             {"Src1", source.Texture(1)},
+                             {"BodyCells", cells_.Texture(0)}});
     pass.Vec2("Dir", dirX, dirY);
     pass.Float("Sigma", frame.sigma);
     pass.Int("Mode", mode);
     pass.Float("Eps", frame.eps);
-    DrawGridCells(blurProgram_, target, stage, frame);
+    DrawGridCells(pass, target, stage, frame);
 }

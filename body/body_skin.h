@@ -7,6 +7,7 @@
 
 #include "body/body_frame.h"
 #include "body/person_matte.h"
+#include "gpu/pass.h"
 #include "gpu/screen_quad.h"
 #include "gpu/render_target.h"
 #include "gpu/shader_program.h"
@@ -34,7 +35,7 @@ public:
     BodySkin& operator=(const BodySkin&) = delete;
 
     // prelude: the slot and picture shader preludes the body programs start with.
-    bool Setup(const std::string& prelude);
+    bool Setup(const ShaderSource& prelude);
     void Teardown();
     // Forgets the mask; the next frame starts a new network run.
     void ResetMask();
@@ -64,7 +65,7 @@ public:
 private:
     friend struct TestSeam;  // filters the whole grid for a reference
 
-    bool Build(const std::string& prelude);
+    bool Build(const ShaderSource& prelude);
     void ViewPass(const BodyFrame& frame);
     void NetSlice();
     void MaskPass(const BodyFrame& frame);
@@ -73,7 +74,7 @@ private:
                   int32_t stage, const BodyFrame& frame);
     void CellsPass();
     // The bound program over the cells of the grid the filter's stage needs.
-    void DrawGridCells(const ShaderProgram& program, const RenderTarget& target, int32_t stage,
+    void DrawGridCells(const Pass& pass, const RenderTarget& target, int32_t stage,
                        const BodyFrame& frame) const;
 
     bool ready_ = false;
@@ -99,8 +100,8 @@ private:
     bool matteFresh_ = false;
     PersonMatte matte_;          // made on the first frame that asks for a matte
     bool matteReady_ = false;
-    std::string maskPiece_;      // the matte's programs start with it
-    bool pointCells_ = false;   // the context draws point sprites a cell wide
+    ShaderSource maskPiece_;      // the matte's programs start with it
+    bool pointCells_ = false;   // the context draws point sprites 16 texels wide
     RenderTarget noSkinModel_;  // stands in for "SkinT" while no face has a skin model
 
     ShaderProgram viewProgram_;

@@ -1,13 +1,12 @@
 #include "body/body_skin_source.h"
 
 #include "glsl_sources.h"
-#include "gpu/shader_defines.h"
 
-std::string BodyPhasesLine() { return "#define PHASES " + std::to_string(kBodyPhases) + "\n"; }
+ShaderSource BodyPhasesDefine() { return ShaderSource().Define("PHASES", kBodyPhases); }
 
-const std::string& BodySkinSource() {
-    static const std::string text = BodyPhasesLine() + glsl::body_body_mask_lib + glsl::body_body_apply;
-    return text;
+const ShaderSource& BodySkinSource() {
+    static const ShaderSource source = BodyPhasesDefine() + glsl::body_body_mask_lib + glsl::body_body_apply;
+    return source;
 }
 
-std::string WithBodyInfoFlat(const std::string& source) { return WithDefines(source, "#define BODY_INFO_FLAT\n"); }
+ShaderSource WithBodyInfoFlat(const ShaderSource& source) { return ShaderSource(source).Define("BODY_INFO_FLAT"); }

@@ -2,8 +2,6 @@
 
 #include "gpu/gl.h"
 #include "gpu/pass.h"
-#include "gpu/pass_cost.h"
-#include "gpu/scoped_bindings.h"
 #include "glsl_sources.h"
 
 namespace {
@@ -19,9 +17,9 @@ constexpr float kSmoothCells = 1.5f;
 constexpr float kEps = 0.001f;
 }  // namespace
 
-bool PersonMatte::Setup(const std::string& maskPiece) {
+bool PersonMatte::Setup(const ShaderSource& maskPiece) {
     Teardown();
-    const std::string vertex(glsl::gpu_screen_quad_vertex);
+    const ShaderSource vertex = ScreenQuadVertexSource();
     const bool ok = statisticsProgram_.Build(vertex, maskPiece + glsl::body_matte_statistics) &&
                     blurProgram_.Build(vertex, maskPiece + glsl::body_matte_blur) &&
                     applyProgram_.Build(vertex, maskPiece + glsl::body_matte_apply) &&
@@ -79,23 +77,17 @@ void PersonMatte::Blur(const RenderTarget& source, int32_t planes, const RenderT
 }
 
 void PersonMatte::Draw(const BodyFrame& picture, const MatteDraw& draw, const ScreenQuad& quad) const {
-    ScopedShaderBinding shader(applyProgram_.Id());
-    ScopedTextureBinding host(0, picture.host);
-    ScopedTextureBinding mask(1, draw.mask);
-    ScopedTextureBinding coefficients(2, draw.coefficients);
-    ScopedTextureBinding faces(3, picture.faceTable);
-    glUniform1i(applyProgram_.UniformLocation("Host"), 0);
-    glUniform1i(applyProgram_.UniformLocation("BodyM"), 1);
-    glUniform1i(applyProgram_.UniformLocation("MatteAB"), 2);
-    glUniform1i(applyProgram_.UniformLocation("FaceT"), 3);
-    glUniform1i(applyProgram_.UniformLocation("Faces"), picture.faceTable != 0 ? picture.faces : 0);
-    glUniform2f(applyProgram_.UniformLocation("MaxUV"), picture.maxUV[0], picture.maxUV[1]);
-    glUniform2f(applyProgram_.UniformLocation("ImgSize"), picture.imgSize[0], picture.imgSize[1]);
-    glUniform4f(applyProgram_.UniformLocation("Vp"), draw.viewport[0], draw.viewport[1], draw.viewport[2],
-                draw.viewport[3]);
+    Pass pass(applyProgram_, {{"Host", picture.host},
+                              {"BodyM", draw.mask},
+                              {"MatteAB", draw.coefficients},
+                              {"FaceT", picture.faceTable}});
+    pass.Int("Faces", picture.faceTable != 0 ? picture.faces : 0);
+    pass.Vec2("MaxUV", picture.maxUV[0], picture.maxUV[1]);
+    pass.Vec2("ImgSize", picture.imgSize[0], picture.imgSize[1]);
+    pass.Vec4("Vp", draw.viewport[0], draw.viewport[1], draw.viewport[2], draw.viewport[3]);
     // Alpha only: the picture drawn before keeps its colour bit for bit.
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
-    PassCostMark();
+    pass.BeginOnBound();
     quad.Draw();
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }

@@ -28,7 +28,7 @@ public:
     PersonMatte& operator=(const PersonMatte&) = delete;
 
     // maskPiece: the preludes, the PHASES line, the mask reading functions and the face area.
-    bool Setup(const std::string& maskPiece);
+    bool Setup(const ShaderSource& maskPiece);
     void Teardown();
     // The filter over the current mask and picture: five passes on the grid.
     // Leaves the framebuffer binding and viewport to the caller.

@@ -7,6 +7,7 @@
 #include "embedded_data.h"
 #include "face/face_tables.h"
 #include "gpu/gl.h"
+#include "gpu/scoped_keep.h"
 #include "gpu/shared_texture_cache.h"
 
 namespace {
@@ -33,8 +34,7 @@ uint32_t CreateCanonTexture(const void* argument) {
         texels[4 * i + 1] = canon.Point(i).y;
         texels[4 * i + 2] = canon.Point(i).z;
     }
-    GLint previous = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    const ScopedKeep keep(kKeepTexture2D);
     GLuint texture = 0;
     glGenTextures(1, &texture);
     if (texture == 0) return 0;
@@ -44,7 +44,6 @@ uint32_t CreateCanonTexture(const void* argument) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
     return texture;
 }
 

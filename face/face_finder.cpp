@@ -4,6 +4,7 @@
 
 #include "face/face_pass.h"
 #include "face/face_tracker.h"
+#include "gpu/scoped_keep.h"
 
 namespace {
 constexpr float kDetectionThreshold = 0.5f;
@@ -13,7 +14,7 @@ constexpr int32_t kCls16 = 17, kCls8 = 18, kReg16 = 19, kReg8 = 20;
 
 void FaceTracker::RefreshContentBox(uint32_t host) {
     if (!ready_ || probeState_ == 1 || frame_.imgSize[0] < 1.f) return;
-    const SavedTarget saved = SavedTarget::Current();
+    const ScopedKeep keep(kKeepTarget);
     frame_.host = host;
     {
         FacePass pass(cellsProgram_, {host});
@@ -27,7 +28,6 @@ void FaceTracker::RefreshContentBox(uint32_t host) {
         pass.Draw(content_, 1, 1, quad_);
     }
     contentBoxFrame_ = frameCounter_;
-    saved.Restore();
 }
 
 void FaceTracker::TileUniforms(FacePass& pass, int32_t tileStart) const {

@@ -11,18 +11,17 @@
 // The tracker calls, per frame on which the face passes run: Fit (only when the
 // mesh network was issued; it runs under the measure gate with the mesh),
 // Filter, Landmarks, FaceState, each over frame.rows rows.
-// Their fragment shaders start with FaceFragmentSource's picture prelude;
+// Their fragment shaders start with FacePicturePrelude();
 // passes that read the mesh add glsl::face_mesh_decode ("MeshLm" unit 1,
-// "MeshFlag" unit 2, "Track" unit 3); the vertex shader is FaceVertexSource().
+// "MeshFlag" unit 2, "Track" unit 3); the vertex shader is ScreenQuadVertexSource().
 #pragma once
 #include <cstdint>
-#include <initializer_list>
-#include <string>
+
 
 #include "face/canonical_face.h"
 #include "face/face_tables.h"
-
-class ScreenQuad;
+#include "gpu/screen_quad.h"
+#include "gpu/shader_source.h"
 
 struct FaceFrame {
     uint32_t host = 0;          // host picture texture ("Host", unit 0)
@@ -47,7 +46,6 @@ struct FaceFrame {
     const ScreenQuad* quad = nullptr;          // the tracker's screen quad
 };
 
-// The face-AI vertex shader (attribute 0 "vPosition", 1 "vUV" -> "uv01").
-std::string FaceVertexSource();
-// The picture prelude followed by the given pieces, in order.
-std::string FaceFragmentSource(std::initializer_list<const char*> pieces);
+// The start of every face-AI fragment stage: the face tables' defines, the
+// picture prelude, the host picture sampling and the square crop samplers.
+ShaderSource FacePicturePrelude();

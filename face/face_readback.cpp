@@ -6,6 +6,7 @@
 
 #include "face/face_tracker.h"
 #include "gpu/gl.h"
+#include "gpu/scoped_keep.h"
 
 namespace {
 
@@ -22,15 +23,13 @@ void DeleteFence(void*& fence) {
 
 // Copies size bytes of a pixel-pack buffer; false when it cannot be mapped.
 bool ReadBuffer(uint32_t buffer, int32_t size, void* out) {
-    GLint previous = 0;
-    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &previous);
+    const ScopedKeep keep(kKeepPackBuffer);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer);
     const void* mapped = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, size, GL_MAP_READ_BIT);
     if (mapped != nullptr) {
         std::memcpy(out, mapped, static_cast<size_t>(size));
         glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
     }
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(previous));
     return mapped != nullptr;
 }
 

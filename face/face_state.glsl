@@ -3,135 +3,6 @@
 // crop with the face behind a dead band so that a still face keeps exactly
 // the same network input, checks that the mesh still sits on the same face,
 // fades the effect in and out and rates how far the mesh may be trusted.
-uniform sampler2D Speed;
-uniform sampler2D Lm;
-uniform sampler2D LmRaw;
-uniform sampler2D FacePrev;
-uniform sampler2D Pose;
-uniform sampler2D Dup;
-uniform float PresenceThr;
-uniform float Fps;
-uniform vec3 CanonTile;
-uniform vec3 CanonEyes;
-uniform float CanonEye;
-uniform float CanonFaceH;
-uniform float SigCX[24];
-uniform float DeadBand;
-uniform float JumpThr;
-
-const float kCoast = 3.0;
-const float kMaxWeak = 12.0;
-// Mean distance of the smoothed landmarks from the measured ones, in eye
-// distances, below which a face measured again on a still picture has settled.
-const float kSettleTolerance = 0.001;
-
-vec4 prev[14];
-vec4 col[14];
-
-float WrapAngle(float a)
-{
-	return a - 2.0 * kPi * floor((a + kPi) / (2.0 * kPi));
-}
-
-// What of x lies beyond the tolerance, keeping its sign.
-float Excess(float x, float tol)
-{
-	return abs(x) <= tol ? 0.0 : x * (1.0 - tol / abs(x));
-}
-
-// Trust falls at 8 per second and rises at 4 per second.
-float TrustStep(float trust, float target, float fps)
-{
-	return target > trust ? min(target, trust + 4.0 / fps) : max(target, trust - 8.0 / fps);
-}
-
-vec3 LandmarkAt(sampler2D table, int i, int b)
-{
-	return texelFetch(table, ivec2(i, b), 0).xyz;
-}
-
-// Mean luma of 4 x 4 samples around each pattern point, -1 where the point is
-// not seen: on the far side of a turned head or near the picture edge.
-void MeasurePattern(int b, float turn, out float pattern[24])
-{
-	float r = 0.07 * distance(LandmarkAt(LmRaw, 33, b).xy, LandmarkAt(LmRaw, 263, b).xy);
-	for (int k = 0; k < 24; ++k) {
-		vec2 p = LandmarkAt(LmRaw, kPatternPoints[k], b).xy;
-		bool farSide = abs(turn) > 0.45 && abs(SigCX[k]) > 1.0 && turn * SigCX[k] > 0.0;
-		bool nearEdge = any(lessThan(p, vec2(2.0 * r))) || any(greaterThan(p, ImgSize - 2.0 * r));
-		if (farSide || nearEdge) {
-			pattern[k] = -1.0;
-			continue;
-		}
-		pattern[k] = PatternLuma(p, r);
-	}
-}
-
-// Over the points seen in both this pattern and the previous one: their
-// count and the sums of squared deviations and of their products.
-void PatternMoments(float pattern[24], out float n, out float aa, out float bb, out float ab)
-{
-	n = 0.0;
-	float sumA = 0.0, sumB = 0.0;
-	for (int k = 0; k < 24; ++k) {
-		float a = prev[8 + k / 4][k % 4];
-		if (a >= 0.0 && pattern[k] >= 0.0) {
-			n += 1.0;
-			sumA += a;
-			sumB += pattern[k];
-		}
-	}
-	aa = 0.0;
-	bb = 0.0;
-	ab = 0.0;
-	if (n < 1.0) return;
-	float meanA = sumA / n, meanB = sumB / n;
-	for (int k = 0; k < 24; ++k) {
-		float a = prev[8 + k / 4][k % 4];
-		if (a >= 0.0 && pattern[k] >= 0.0) {
-			float da = a - meanA, db = pattern[k] - meanB;
-			aa += da * da;
-			bb += db * db;
-			ab += da * db;
-		}
-	}
-}
-
-const float kFlatLimit = 0.02 * 0.02;  // per point: a pattern with less spread is flat
-
-// Normalised correlation with the previous pattern over the points seen in
-// both; 1 when too few points are seen or either pattern is flat.
-float Correlation(float pattern[24])
-{
-	float n, aa, bb, ab;
-	PatternMoments(pattern, n, aa, bb, ab);
-	if (n < 10.0 || aa < n * kFlatLimit || bb < n * kFlatLimit) return 1.0;
-	return ab / sqrt(aa * bb);
-}
-
-// True when the pattern has lost the contrast the previous one had: the face
-// went dark, or something even covers it.
-bool Flattened(float pattern[24])
-{
-	float n, aa, bb, ab;
-	PatternMoments(pattern, n, aa, bb, ab);
-	return n >= 10.0 && aa >= n * kFlatLimit && bb < n * kFlatLimit;
-}
-
-// The next crop moves only by what exceeds a small dead band around the
-// previous one, so that a still face keeps exactly the same crop.
-vec4 DeadBandCrop(vec4 p, vec4 candidate)
-{
-	if (DeadBand <= 0.0) return candidate;
-	vec2 d = candidate.xy - p.xy;
-	float tol = 0.006 * p.z * DeadBand;
-	float len = length(d);
-	vec2 centre = len > tol ? p.xy + d * (1.0 - tol / len) : p.xy;
-	float side = p.z * exp(Excess(log(candidate.z / p.z), 0.008 * DeadBand));
-	float angle = p.w + Excess(WrapAngle(candidate.w - p.w), 0.006 * DeadBand);
-	return vec4(centre, side, angle);
-}
-
 void main()
 {
 	int t = int(gl_FragCoord.x);
@@ -163,18 +34,7 @@ void main()
 	float turnBy = WrapAngle(angle - prev[2].w);
 
 	if ((repeat || Held()) && !isNew && onBefore) {
-		for (int k = 0; k < 14; ++k) col[k] = prev[k];
-		col[1].z += 1.0;
-		col[5] = vec4(repeat ? (Settled(prev[5].x) ? kSettledState : 1.0) : 0.0, prev[5].y, 1.0, prev[5].w);
-		if (!repeat && HeldMoving() && poseOk) {
-			col[2] = vec4(tile, 2.5 * faceHeight, angle);
-			col[3] = vec4(eyes, s * CanonEye, angle);
-			if (prev[0].z > 0.0) col[0] = vec4(prev[0].xy + move, prev[0].z, prev[0].w + turnBy);
-			col[4].zw += move;
-		}
-		if (prev[1].y >= PresenceThr) col[4].y = min(1.0, prev[4].y + 8.0 / fps);
-		else if (prev[5].w > kCoast) col[4].y = max(0.0, prev[4].y - 6.0 / fps);
-		col[6].x = TrustStep(prev[6].x, prev[6].w, fps);
+		HoldFace(repeat, poseOk, tile, eyes, faceHeight, s, angle, move, turnBy, fps);
 		o = col[t];
 		return;
 	}
@@ -235,46 +95,13 @@ void main()
 	if (t == 5 && pictureRepeated) {
 		// Measured again on a still picture: settled once the smoothed
 		// landmarks have caught up with the measured ones.
-		float unit = max(distance(LandmarkAt(LmRaw, 33, b).xy, LandmarkAt(LmRaw, 263, b).xy), 1.0);
-		float apart = 0.0;
-		for (int i = 0; i < 468; ++i) apart += distance(LandmarkAt(Lm, i, b).xy, LandmarkAt(LmRaw, i, b).xy);
-		col[5].x = apart / (468.0 * unit) < kSettleTolerance ? kSettledState : kRefiningState;
+		col[5].x = SettleState(b);
 	}
-	if (t == 6) {
-		float inside = 0.0;
-		for (int i = 0; i < 468; ++i) {
-			vec2 p = LandmarkAt(LmRaw, i, b).xy;
-			if (all(greaterThanEqual(p, vec2(0.0))) && all(lessThanEqual(p, ImgSize))) inside += 1.0;
-		}
-		inside /= 468.0;
-		float target = smoothstep(0.80, 0.95, presence) * (1.0 - smoothstep(0.74, 0.90, abs(turn))) *
-		               smoothstep(0.80, 0.97, inside) * smoothstep(0.40, 0.70, ncc);
-		// A face looking at the camera is trusted at once; a profile earns it.
-		float trust = fresh ? target * (1.0 - smoothstep(0.5, 0.7, abs(turn))) : TrustStep(prev[6].x, target, fps);
-		col[6] = vec4(trust, turn, inside, target);
-	}
+	if (t == 6) col[6] = MeshTrust(b, presence, turn, ncc, fresh, fps);
 	for (int k = 0; k < 24; ++k) col[8 + k / 4][k % 4] = pattern[k];
 	float opacity = fresh ? 8.0 / fps : min(1.0, prev[4].y + 8.0 / fps);
 
-	if (t == 0 || t == 4) {
-		// Bounding box of the raw landmarks, aligned with the eye line.
-		vec2 e0 = LandmarkAt(LmRaw, 33, b).xy, e1 = LandmarkAt(LmRaw, 263, b).xy;
-		float rot = atan(e1.y - e0.y, e1.x - e0.x);
-		vec2 lo = vec2(1e30), hi = vec2(-1e30);
-		for (int i = 0; i < 468; ++i) {
-			vec2 q = Rot(LandmarkAt(LmRaw, i, b).xy, -rot);
-			lo = min(lo, q);
-			hi = max(hi, q);
-		}
-		vec2 centre = Rot(0.5 * (lo + hi), rot);
-		vec2 size = hi - lo;
-		col[4] = vec4(speed.x, opacity, centre);
-		vec2 velocity = (!isNew && prev[4].z != 0.0 && prev[5].w < 0.5) ? centre - prev[4].zw : vec2(0.0);
-		float big = max(size.x, size.y);
-		float fast = clamp(length(velocity) / max(big, 1.0) / 0.15, 0.0, 1.0);
-		vec4 candidate = vec4(centre + (0.7 + 0.3 * fast) * velocity, big * (1.5 + 0.25 * fast), rot);
-		col[0] = (isNew || prev[0].z <= 0.0 || prev[5].w > 0.5) ? candidate : DeadBandCrop(prev[0], candidate);
-	}
+	if (t == 0 || t == 4) NextCrop(b, isNew, speed.x, opacity);
 	col[1] = vec4(1.0, presence, flags.z + 1.0, isNew ? 1.0 : 0.0);
 	if (poseOk) {
 		col[2] = vec4(tile, 2.5 * faceHeight, angle);

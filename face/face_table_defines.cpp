@@ -1,27 +1,26 @@
 #include "face/face_table_defines.h"
 
 #include "face/face_table_layout.h"
-#include "gpu/shader_defines.h"
 
-const std::string& FaceTableDefines() {
-    static const std::string block = [] {
-        std::string b;
-        AddDefine(&b, "TRACK_CROP", TrackCol::kCrop);
-        AddDefine(&b, "TRACK_FLAGS", TrackCol::kFlags);
-        AddDefine(&b, "FACE_NEXT_CROP", FaceCol::kNextCrop);
-        AddDefine(&b, "FACE_STATE", FaceCol::kState);
-        AddDefine(&b, "FACE_TILE", FaceCol::kTile);
-        AddDefine(&b, "FACE_EYES", FaceCol::kEyes);
-        AddDefine(&b, "FACE_MOTION", FaceCol::kMotion);
-        AddDefine(&b, "FACE_CHECKS", FaceCol::kChecks);
-        AddDefine(&b, "FACE_TRUST", FaceCol::kTrust);
-        AddDefine(&b, "FACE_PATTERN", FaceCol::kPattern);
-        AddDefine(&b, "POSE_RAW_DEPTH", PoseRawCol::kDepth);
-        AddDefine(&b, "POSE_ROW0", PoseCol::kRow0);
-        AddDefine(&b, "POSE_ROW1", PoseCol::kRow1);
-        AddDefine(&b, "POSE_ROW2", PoseCol::kRow2);
-        AddDefine(&b, "POSE_DEPTH_VEL", PoseCol::kDepthVel);
-        AddDefine(&b, "POSE_STATE", PoseCol::kState);
+const ShaderSource& FaceTableDefines() {
+    static const ShaderSource block = [] {
+        ShaderSource b;
+        b.Define("TRACK_CROP", TrackCol::kCrop);
+        b.Define("TRACK_FLAGS", TrackCol::kFlags);
+        b.Define("FACE_NEXT_CROP", FaceCol::kNextCrop);
+        b.Define("FACE_STATE", FaceCol::kState);
+        b.Define("FACE_TILE", FaceCol::kTile);
+        b.Define("FACE_EYES", FaceCol::kEyes);
+        b.Define("FACE_MOTION", FaceCol::kMotion);
+        b.Define("FACE_CHECKS", FaceCol::kChecks);
+        b.Define("FACE_TRUST", FaceCol::kTrust);
+        b.Define("FACE_PATTERN", FaceCol::kPattern);
+        b.Define("POSE_RAW_DEPTH", PoseRawCol::kDepth);
+        b.Define("POSE_ROW0", PoseCol::kRow0);
+        b.Define("POSE_ROW1", PoseCol::kRow1);
+        b.Define("POSE_ROW2", PoseCol::kRow2);
+        b.Define("POSE_DEPTH_VEL", PoseCol::kDepthVel);
+        b.Define("POSE_STATE", PoseCol::kState);
         return b;
     }();
     return block;

@@ -7,6 +7,7 @@
 
 #include "face/detector_tiles.h"
 #include "gpu/gl.h"
+#include "gpu/scoped_keep.h"
 
 namespace {
 constexpr int32_t kMeshFlagLayer = 23;
@@ -36,7 +37,7 @@ void FaceTracker::Run(uint32_t host, const float maxUV[2], int32_t width, int32_
     maxFaces_ = M;
     tiles_ = T;
 
-    const SavedTarget saved = SavedTarget::Current();
+    const ScopedKeep keep(kKeepTarget);
     frame_.host = host;
     frame_.maxUV[0] = maxUV[0];
     frame_.maxUV[1] = maxUV[1];
@@ -218,7 +219,6 @@ void FaceTracker::Run(uint32_t host, const float maxUV[2], int32_t width, int32_
             probeState_ = 2;
         }
         lastFps_ = fps;
-        saved.Restore();
         return;
     }
 
@@ -258,7 +258,6 @@ void FaceTracker::Run(uint32_t host, const float maxUV[2], int32_t width, int32_
     if (faceFence_ == nullptr) IssueFaceReadback();
     hasState_ = true;
     lastFps_ = fps;
-    saved.Restore();
 }
 
 bool FaceTracker::Adopt(const FaceTracker& other) {
@@ -270,7 +269,6 @@ bool FaceTracker::Adopt(const FaceTracker& other) {
     DropProbe();
     DropFaceReadback();
     change_.RestartStillCheck();
-    const SavedTarget saved = SavedTarget::Current();
     bool ok = other.cells_.CopyTo(cells_) && other.content_.CopyTo(content_) &&
               other.candidates_.CopyTo(candidates_) && other.tables_.track.CopyTo(tables_.track) &&
               other.tables_.poseRaw.CopyTo(tables_.poseRaw);
@@ -280,7 +278,6 @@ bool FaceTracker::Adopt(const FaceTracker& other) {
              other.tables_.face[i].CopyTo(tables_.face[i]) &&
              other.tables_.landmarks[i].CopyTo(tables_.landmarks[i]);
     }
-    saved.Restore();
     if (!ok) {
         hasState_ = false;
         return false;

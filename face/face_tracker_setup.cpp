@@ -3,6 +3,7 @@
 #include "face/face_tracker.h"
 #include "glsl_sources.h"
 #include "gpu/gl.h"
+#include "gpu/scoped_keep.h"
 #include "net/model_data.h"
 
 namespace {
@@ -13,11 +14,9 @@ uint32_t MakeReadBuffer(int32_t bytes) {
     GLuint buffer = 0;
     glGenBuffers(1, &buffer);
     if (buffer == 0) return 0;
-    GLint previous = 0;
-    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &previous);
+    const ScopedKeep keep(kKeepPackBuffer);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer);
     glBufferData(GL_PIXEL_PACK_BUFFER, bytes, nullptr, GL_STREAM_READ);
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(previous));
     return buffer;
 }
 }  // namespace
@@ -26,17 +25,17 @@ bool FaceTracker::Setup() { return Build(); }
 
 bool FaceTracker::Build() {
     Release();
-    const std::string vertex = FaceVertexSource();
-    bool ok = cellsProgram_.Build(vertex, FaceFragmentSource({glsl::face_content_cells})) &&
-              contentProgram_.Build(vertex, FaceFragmentSource({glsl::face_content_box})) &&
-              tilesProgram_.Build(vertex, FaceFragmentSource({glsl::face_tile_layout, glsl::face_detector_tiles})) &&
-              decodeProgram_.Build(vertex, FaceFragmentSource({glsl::face_tile_layout, glsl::face_detector_decode})) &&
-              groupProgram_.Build(vertex, FaceFragmentSource({glsl::face_detector_group})) &&
+    const ShaderSource vertex = ScreenQuadVertexSource();
+    bool ok = cellsProgram_.Build(vertex, FacePicturePrelude() + ShaderSource({glsl::face_content_cells})) &&
+              contentProgram_.Build(vertex, FacePicturePrelude() + ShaderSource({glsl::face_content_box})) &&
+              tilesProgram_.Build(vertex, FacePicturePrelude() + ShaderSource({glsl::face_tile_layout, glsl::face_detector_tiles})) &&
+              decodeProgram_.Build(vertex, FacePicturePrelude() + ShaderSource({glsl::face_tile_layout, glsl::face_detector_decode})) &&
+              groupProgram_.Build(vertex, FacePicturePrelude() + ShaderSource({glsl::face_detector_group})) &&
               suppressionProgram_.Build(
-                  vertex, FaceFragmentSource({glsl::face_square_overlap, glsl::face_detector_suppression})) &&
+                  vertex, FacePicturePrelude() + ShaderSource({glsl::face_square_overlap, glsl::face_detector_suppression})) &&
               selectionProgram_.Build(vertex,
-                                      FaceFragmentSource({glsl::face_square_overlap, glsl::face_face_selection})) &&
-              cropProgram_.Build(vertex, FaceFragmentSource({glsl::face_face_crop}));
+                                      FacePicturePrelude() + ShaderSource({glsl::face_square_overlap, glsl::face_face_selection})) &&
+              cropProgram_.Build(vertex, FacePicturePrelude() + ShaderSource({glsl::face_face_crop}));
     ok = ok && landmarkTracking_.Setup();
     ok = ok && headPose_.Setup();
     ok = ok && gate_.Setup();

@@ -22,11 +22,14 @@ PoseFilterGains PoseFilterGainsFor(float fps, float smoothing) {
 bool HeadPose::Setup() {
     Release();
     const bool ok =
-        fit_.Build(FaceVertexSource(), FaceFragmentSource({glsl::face_mesh_decode, glsl::face_rotation,
-                                                           glsl::face_face_speed, glsl::face_pose_fit})) &&
-        filter_.Build(FaceVertexSource(), FaceFragmentSource({glsl::face_mesh_decode, glsl::face_rotation,
-                                                              glsl::face_pose_rows, glsl::face_measurement_hold,
-                                                              glsl::face_pose_filter}));
+        fit_.Build(ScreenQuadVertexSource(),
+                   FacePicturePrelude() + ShaderSource({glsl::face_mesh_decode, glsl::face_rotation,
+                                                        glsl::face_face_speed, glsl::face_pose_fit})) &&
+        filter_.Build(ScreenQuadVertexSource(),
+                      FacePicturePrelude() + ShaderSource({glsl::face_mesh_decode, glsl::face_rotation,
+                                                           glsl::face_pose_rows, glsl::face_measurement_hold,
+                                                           glsl::face_pose_filter_inputs, glsl::face_pose_prediction,
+                                                           glsl::face_pose_update, glsl::face_pose_filter}));
     if (!ok) Release();
     return ok;
 }

@@ -11,13 +11,15 @@ float CropDeadBand() { return std::getenv("VLV_NODB") != nullptr ? 0.f : 1.f; }
 bool LandmarkTracking::Setup() {
     Release();
     const bool ok =
-        landmarks_.Build(FaceVertexSource(), FaceFragmentSource({glsl::face_mesh_decode, glsl::face_pose_rows,
+        landmarks_.Build(ScreenQuadVertexSource(), FacePicturePrelude() + ShaderSource({glsl::face_mesh_decode, glsl::face_pose_rows,
                                                                  glsl::face_measurement_hold,
                                                                  glsl::face_landmark_smoothing})) &&
-        faceState_.Build(FaceVertexSource(),
-                         FaceFragmentSource({glsl::face_mesh_decode, glsl::face_pose_rows,
-                                                             glsl::face_measurement_hold, glsl::face_appearance_pattern,
-                                                             glsl::face_face_state}));
+        faceState_.Build(ScreenQuadVertexSource(),
+                         FacePicturePrelude() + ShaderSource({glsl::face_mesh_decode, glsl::face_pose_rows,
+                                                              glsl::face_measurement_hold, glsl::face_appearance_pattern,
+                                                              glsl::face_face_state_inputs, glsl::face_face_hold,
+                                                              glsl::face_face_settling, glsl::face_mesh_trust,
+                                                              glsl::face_next_crop, glsl::face_face_state}));
     if (!ok) Release();
     return ok;
 }

@@ -9,7 +9,7 @@ bool MeasureGate::Setup() {
     Release();
     glGenQueries(2 * kRing, queries_);
     bool ok = queries_[2 * kRing - 1] != 0 &&
-              program_.Build(FaceVertexSource(), FaceFragmentSource({glsl::face_measurement_hold, glsl::face_appearance_pattern,
+              program_.Build(ScreenQuadVertexSource(), FacePicturePrelude() + ShaderSource({glsl::face_measurement_hold, glsl::face_appearance_pattern,
                                                                        glsl::face_measure_gate})) &&
               target_.Create(1, 1, GL_RGBA8, false, 1);
     if (!ok) Release();

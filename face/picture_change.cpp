@@ -6,6 +6,7 @@
 #include "face/face_pass.h"
 #include "glsl_sources.h"
 #include "gpu/gl.h"
+#include "gpu/scoped_keep.h"
 
 namespace {
 
@@ -27,14 +28,14 @@ std::string PictureGridConstants() {
 
 bool PictureChange::Setup() {
     Release();
-    const std::string vertex = FaceVertexSource();
+    const ShaderSource vertex = ScreenQuadVertexSource();
     const std::string constants = PictureGridConstants();
-    bool ok = gridProgram_.Build(vertex, FaceFragmentSource({constants.c_str(), glsl::face_picture_grid,
+    bool ok = gridProgram_.Build(vertex, FacePicturePrelude() + ShaderSource({constants.c_str(), glsl::face_picture_grid,
                                                              glsl::face_picture_grid_pass})) &&
-              repeatProgram_.Build(vertex, FaceFragmentSource({constants.c_str(), glsl::face_repeat_history})) &&
-              meansProgram_.Build(vertex, FaceFragmentSource({constants.c_str(), glsl::face_block_means})) &&
-              compareProgram_.Build(vertex, FaceFragmentSource({constants.c_str(), glsl::face_block_compare})) &&
-              leadsProgram_.Build(vertex, FaceFragmentSource({constants.c_str(), glsl::face_picture_grid,
+              repeatProgram_.Build(vertex, FacePicturePrelude() + ShaderSource({constants.c_str(), glsl::face_repeat_history})) &&
+              meansProgram_.Build(vertex, FacePicturePrelude() + ShaderSource({constants.c_str(), glsl::face_block_means})) &&
+              compareProgram_.Build(vertex, FacePicturePrelude() + ShaderSource({constants.c_str(), glsl::face_block_compare})) &&
+              leadsProgram_.Build(vertex, FacePicturePrelude() + ShaderSource({constants.c_str(), glsl::face_picture_grid,
                                                               glsl::face_picture_leads}));
     for (int32_t i = 0; i < 2 && ok; ++i)
         ok = grid_[i].Create(kGridCols + 1, kGridRows, GL_RGBA32F, false, 1) &&
@@ -43,8 +44,7 @@ bool PictureChange::Setup() {
          meansReference_.Create(kGridCols, kGridRows, GL_RGBA32F, false, 1) &&
          rowCounts_.Create(kGridRows, 1, GL_RGBA32F, false, 1);
     if (ok) {
-        GLint previous = 0;
-        glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &previous);
+        const ScopedKeep keep(kKeepPackBuffer);
         for (ReadbackSlot& slot : ring_) {
             glGenBuffers(1, &slot.buffer);
             if (slot.buffer == 0) {
@@ -54,7 +54,6 @@ bool PictureChange::Setup() {
             glBindBuffer(GL_PIXEL_PACK_BUFFER, slot.buffer);
             glBufferData(GL_PIXEL_PACK_BUFFER, kRowCountBytes, nullptr, GL_STREAM_READ);
         }
-        glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(previous));
     }
     if (!ok) Release();
     return ok;
@@ -181,18 +180,19 @@ void PictureChange::PollStillCheck() {
         if (slot.fence == nullptr) continue;
         if (!Signalled(slot.fence)) break;
         float counts[kGridRows * 4];
-        GLint previous = 0;
-        glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &previous);
-        glBindBuffer(GL_PIXEL_PACK_BUFFER, slot.buffer);
-        const void* mapped = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, kRowCountBytes, GL_MAP_READ_BIT);
         float sum = 0.f;
-        if (mapped != nullptr) {
-            const float* values = static_cast<const float*>(mapped);
-            for (int32_t y = 0; y < kGridRows; ++y) counts[y] = values[4 * y];
-            glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
-            for (int32_t y = 0; y < kGridRows; ++y) sum += counts[y];
+        const void* mapped = nullptr;
+        {
+            const ScopedKeep keep(kKeepPackBuffer);
+            glBindBuffer(GL_PIXEL_PACK_BUFFER, slot.buffer);
+            mapped = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, kRowCountBytes, GL_MAP_READ_BIT);
+            if (mapped != nullptr) {
+                const float* values = static_cast<const float*>(mapped);
+                for (int32_t y = 0; y < kGridRows; ++y) counts[y] = values[4 * y];
+                glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+                for (int32_t y = 0; y < kGridRows; ++y) sum += counts[y];
+            }
         }
-        glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(previous));
         glDeleteSync(static_cast<GLsync>(slot.fence));
         slot.fence = nullptr;
         if (slot.generation != generation_) continue;

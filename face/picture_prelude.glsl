@@ -1,4 +1,3 @@
-#version 410 core
 // Shared start of every face-AI fragment shader; the host picture sampling
 // (gpu/host_picture.glsl) and the square crop samplers follow it.
 in vec2 uv01;

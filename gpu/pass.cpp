@@ -5,16 +5,6 @@
 #include "gpu/pass_counter.h"
 #include "gpu/screen_quad.h"
 
-void BeginPass(const RenderTarget& target, int32_t width, int32_t height, bool clear) {
-    PassCounter += 1;
-    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
-    glViewport(0, 0, width, height);
-    PassCostMark();
-    if (!clear) return;
-    const GLfloat zero[4] = {0.f, 0.f, 0.f, 0.f};
-    for (int32_t i = 0; i < target.count; ++i) glClearBufferfv(GL_COLOR, i, zero);
-}
-
 Pass::Pass(const ShaderProgram& program, std::initializer_list<uint32_t> textures) : program_(program) {
     glUseProgram(program.Id());
     for (uint32_t texture : textures) BindUnit(texture);
@@ -28,22 +18,36 @@ Pass::Pass(const ShaderProgram& program, const uint32_t* textures, int32_t count
 }
 
 Pass::Pass(const ShaderProgram& program, std::initializer_list<PassSampler> samplers) : program_(program) {
-    glUseProgram(program.Id());
-    for (const PassSampler& sampler : samplers) {
-        glUniform1i(program.UniformLocation(sampler.name), units_);
-        BindUnit(sampler.texture);
+    BindSamplers(samplers.begin(), int32_t(samplers.size()));
+}
+
+Pass::Pass(const ShaderProgram& program, const PassSampler* samplers, int32_t count) : program_(program) {
+    BindSamplers(samplers, count);
+}
+
+void Pass::BindSamplers(const PassSampler* samplers, int32_t count) {
+    glUseProgram(program_.Id());
+    for (int32_t i = 0; i < count; ++i) {
+        glUniform1i(program_.UniformLocation(samplers[i].name), units_);
+        BindUnit(samplers[i].texture, samplers[i].array);
     }
     glActiveTexture(GL_TEXTURE0);
 }
 
 Pass::~Pass() {
+    for (int32_t unit = 0; unit < units_; ++unit) {
+        if ((arrayUnits_ >> unit & 1u) == 0) continue;
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
+    }
     UnbindTextureUnits(units_);
     glUseProgram(0);
 }
 
-void Pass::BindUnit(uint32_t texture) {
+void Pass::BindUnit(uint32_t texture, bool array) {
     glActiveTexture(GL_TEXTURE0 + units_);
-    glBindTexture(GL_TEXTURE_2D, texture);
+    glBindTexture(array ? GL_TEXTURE_2D_ARRAY : GL_TEXTURE_2D, texture);
+    if (array) arrayUnits_ |= 1u << units_;
     ++units_;
 }
 
@@ -62,9 +66,33 @@ void Pass::IntArray(const char* name, const int32_t* values, int32_t count) cons
 void Pass::FloatArray(const char* name, const float* values, int32_t count) const {
     glUniform1fv(program_.UniformLocation(name), count, values);
 }
+void Pass::Vec3Array(const char* name, const float* values, int32_t count) const {
+    glUniform3fv(program_.UniformLocation(name), count, values);
+}
+
+bool Pass::Begin(const RenderTarget& target, int32_t width, int32_t height, bool clear) const {
+    if (!target.Exists()) return false;
+    PassCounter += 1;
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    glViewport(0, 0, width, height < 0 ? target.height : height);
+    PassCostMark();
+    if (!clear) return true;
+    const GLfloat zero[4] = {0.f, 0.f, 0.f, 0.f};
+    for (int32_t i = 0; i < target.count; ++i) glClearBufferfv(GL_COLOR, i, zero);
+    return true;
+}
+
+void Pass::BeginOnBound(const int32_t* viewport) const {
+    PassCounter += 1;
+    if (viewport != nullptr) glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    PassCostMark();
+}
 
 void Pass::Draw(const RenderTarget& target, int32_t width, int32_t height, const ScreenQuad& quad, bool clear) const {
-    if (!target.Exists()) return;
-    BeginPass(target, width, height < 0 ? target.height : height, clear);
-    quad.Draw();
+    if (Begin(target, width, height, clear)) quad.Draw();
+}
+
+void BindDrawTarget(const RenderTarget& target, int32_t width, int32_t height) {
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    glViewport(0, 0, width, height);
 }

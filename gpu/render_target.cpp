@@ -3,6 +3,7 @@
 #include "gpu/gl.h"
 #include "gpu/pass_cost.h"
 #include "gpu/pass_counter.h"
+#include "gpu/scoped_keep.h"
 
 namespace {
 const GLenum kDrawBuffers[4] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2,
@@ -14,41 +15,47 @@ bool RenderTarget::Create(int32_t w, int32_t h, uint32_t internalFormat, bool li
     Destroy();
     if (w <= 0 || h <= 0 || attachments < 1 || attachments > 4) return false;
     const GLint filter = linear ? GL_LINEAR : GL_NEAREST;
-    GLint previousTexture = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture);
-    for (int i = 0; i < attachments; ++i) {
-        glGenTextures(1, &textures[i]);
-        if (textures[i] == 0) {
-            glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previousTexture));
-            Destroy();
-            return false;
+    bool made = true;
+    {
+        const ScopedKeep keep(kKeepTexture2D);
+        for (int i = 0; i < attachments; ++i) {
+            glGenTextures(1, &textures[i]);
+            if (textures[i] == 0) {
+                made = false;
+                break;
+            }
+            glBindTexture(GL_TEXTURE_2D, textures[i]);
+            glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), w, h, 0, GL_RGBA, GL_FLOAT,
+                         nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         }
-        glBindTexture(GL_TEXTURE_2D, textures[i]);
-        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), w, h, 0, GL_RGBA, GL_FLOAT, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     }
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previousTexture));
+    if (!made) {
+        Destroy();
+        return false;
+    }
 
     glGenFramebuffers(1, &framebuffer);
     if (framebuffer == 0) {
         Destroy();
         return false;
     }
-    // Made on the draw binding alone, which comes back: the caller's read
-    // binding is never touched.
-    GLint previousFramebuffer = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousFramebuffer);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
-    for (int i = 0; i < attachments; ++i)
-        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, kDrawBuffers[i], GL_TEXTURE_2D, textures[i], 0);
-    glDrawBuffers(attachments, kDrawBuffers);
-    if (depthRenderbuffer != 0)
-        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRenderbuffer);
-    const bool complete = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer));
+    bool complete = false;
+    {
+        // Made on the draw binding alone, which comes back: the caller's read
+        // binding is never touched.
+        const ScopedKeep keep(kKeepDrawFramebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+        for (int i = 0; i < attachments; ++i)
+            glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, kDrawBuffers[i], GL_TEXTURE_2D, textures[i], 0);
+        glDrawBuffers(attachments, kDrawBuffers);
+        if (depthRenderbuffer != 0)
+            glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRenderbuffer);
+        complete = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
     if (!complete) {
         Destroy();
         return false;
@@ -62,18 +69,14 @@ bool RenderTarget::Create(int32_t w, int32_t h, uint32_t internalFormat, bool li
 
 void RenderTarget::Clear() const {
     if (framebuffer == 0) return;
-    GLint previous = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
+    const ScopedKeep keep(kKeepDrawFramebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
     const GLfloat zero[4] = {0.f, 0.f, 0.f, 0.f};
     for (int i = 0; i < count; ++i) glClearBufferfv(GL_COLOR, i, zero);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previous));
 }
 
 bool QueueTargetReads(uint32_t buffer, std::initializer_list<TargetRead> reads, void** fence) {
-    GLint previousRead = 0, previousPack = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
-    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &previousPack);
+    const ScopedKeep keep(kKeepReadFramebuffer | kKeepPackBuffer);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer);
     for (const TargetRead& read : reads) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, read.target->framebuffer);
@@ -82,8 +85,6 @@ bool QueueTargetReads(uint32_t buffer, std::initializer_list<TargetRead> reads, 
                      reinterpret_cast<void*>(read.offset));
     }
     *fence = reinterpret_cast<void*>(glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(previousPack));
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
     return *fence != nullptr;
 }
 
@@ -121,9 +122,7 @@ void RenderTarget::Destroy() {
 bool RenderTarget::CopyTo(const RenderTarget& destination) const {
     if (!Exists() || !destination.Exists()) return false;
     if (width != destination.width || height != destination.height || count != destination.count) return false;
-    GLint readBinding = 0, drawBinding = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readBinding);
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &drawBinding);
+    const ScopedKeep keep(kKeepDrawFramebuffer | kKeepReadFramebuffer);
     const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
     glDisable(GL_SCISSOR_TEST);
     GLuint temporary[2] = {0, 0};
@@ -139,28 +138,9 @@ bool RenderTarget::CopyTo(const RenderTarget& destination) const {
         glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         PassCounter += 1;
     }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readBinding));
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawBinding));
     glDeleteFramebuffers(2, temporary);
     if (scissor) glEnable(GL_SCISSOR_TEST);
     return true;
-}
-
-SavedTarget SavedTarget::Current() {
-    SavedTarget saved;
-    GLint binding = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &binding);
-    saved.framebuffer = static_cast<uint32_t>(binding);
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &binding);
-    saved.readFramebuffer = static_cast<uint32_t>(binding);
-    glGetIntegerv(GL_VIEWPORT, saved.viewport);
-    return saved;
-}
-
-void SavedTarget::Restore() const {
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer);
-    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 }
 
 void UnbindTextureUnits(int n) {

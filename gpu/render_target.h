@@ -37,17 +37,6 @@ private:
     void TakeFrom(RenderTarget& other) noexcept;
 };
 
-// The framebuffer bindings (draw and read) and viewport in force before a
-// sequence of passes.
-struct SavedTarget {
-    uint32_t framebuffer = 0;      // draw
-    uint32_t readFramebuffer = 0;
-    int32_t viewport[4] = {0, 0, 0, 0};
-
-    static SavedTarget Current();
-    void Restore() const;
-};
-
 // A rectangle of a target's attachment 0, read as floats into a pixel-pack
 // buffer at a byte offset.
 struct TargetRead {

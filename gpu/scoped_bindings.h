@@ -1,17 +1,9 @@
-// Bindings that undo themselves: each binds on entry and binds 0 on exit, so a
-// pass leaves the context as it found it by construction.
+// Bindings and state that undo themselves on exit, for the draws inside a pass
+// (its program, textures and target are the Pass's own, gpu/pass.h).
 #pragma once
 #include <cstdint>
 
 #include "gpu/gl.h"
-
-class ScopedShaderBinding {
-public:
-    explicit ScopedShaderBinding(uint32_t program) { glUseProgram(program); }
-    ~ScopedShaderBinding() { glUseProgram(0); }
-    ScopedShaderBinding(const ScopedShaderBinding&) = delete;
-    ScopedShaderBinding& operator=(const ScopedShaderBinding&) = delete;
-};
 
 class ScopedVAOBinding {
 public:
@@ -29,28 +21,6 @@ public:
     ScopedBufferBinding& operator=(const ScopedBufferBinding&) = delete;
 
 private:
-    GLenum target_;
-};
-
-// Binds a texture to a unit for the scope; unbinds it and returns to unit 0.
-class ScopedTextureBinding {
-public:
-    ScopedTextureBinding(int unit, uint32_t texture, GLenum target = GL_TEXTURE_2D)
-        : unit_(unit), target_(target) {
-        glActiveTexture(GL_TEXTURE0 + unit);
-        glBindTexture(target, texture);
-        glActiveTexture(GL_TEXTURE0);
-    }
-    ~ScopedTextureBinding() {
-        glActiveTexture(GL_TEXTURE0 + unit_);
-        glBindTexture(target_, 0);
-        glActiveTexture(GL_TEXTURE0);
-    }
-    ScopedTextureBinding(const ScopedTextureBinding&) = delete;
-    ScopedTextureBinding& operator=(const ScopedTextureBinding&) = delete;
-
-private:
-    int unit_;
     GLenum target_;
 };
 

@@ -1,5 +1,6 @@
 #include "gpu/screen_quad.h"
 
+#include "glsl_sources.h"
 #include "gpu/gl.h"
 #include "gpu/scoped_bindings.h"
 
@@ -66,3 +67,5 @@ void ScreenQuad::Release() {
     vbo_ = 0;
     vao_ = 0;
 }
+
+ShaderSource ScreenQuadVertexSource() { return ShaderSource(glsl::gpu_screen_quad_vertex); }

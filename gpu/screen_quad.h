@@ -4,9 +4,15 @@
 #pragma once
 #include <cstdint>
 
+#include "gpu/shader_source.h"
+
 // Draws count point sprites from the bound vertex array, with program point
 // size on for the draw only; the vertex shader places and sizes them.
 void DrawPointSprites(int32_t count);
+
+// The passthrough vertex stage of every screen-quad pass
+// (attribute 0 "vPosition", 1 "vUV" -> "uv01").
+ShaderSource ScreenQuadVertexSource();
 
 class ScreenQuad {
 public:

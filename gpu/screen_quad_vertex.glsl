@@ -1,4 +1,3 @@
-#version 410 core
 layout(location = 0) in vec4 vPosition;
 layout(location = 1) in vec2 vUV;
 out vec2 uv01;

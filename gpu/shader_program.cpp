@@ -109,7 +109,7 @@ GLuint CompileAndLink(const std::string& vertexSource, const std::string& fragme
 
 }  // namespace
 
-bool ShaderProgram::Build(const std::string& vertexSource, const std::string& fragmentSource) {
+bool ShaderProgram::BuildFromText(const std::string& vertexSource, const std::string& fragmentSource) {
     Release();
     std::lock_guard<std::mutex> lock(CacheLock());
     std::string key = ProgramKey(vertexSource, fragmentSource);
@@ -132,8 +132,8 @@ bool ShaderProgram::Build(const std::string& vertexSource, const std::string& fr
     return true;
 }
 
-bool ShaderProgram::BuildFromText(const char* vertexText, const char* fragmentText) {
-    return Build(std::string(vertexText), std::string(fragmentText));
+bool ShaderProgram::Build(const ShaderSource& vertexSource, const ShaderSource& fragmentSource) {
+    return BuildFromText(vertexSource.Text(), fragmentSource.Text());
 }
 
 void ShaderProgram::Release() {

@@ -4,6 +4,7 @@
 
 #include "gpu/gl.h"
 #include "gpu/pass_cost.h"
+#include "gpu/scoped_keep.h"
 
 namespace {
 
@@ -50,12 +51,11 @@ GLenum SoleDrawAttachment(bool windowSystem) {
 
 bool BlitTextureExactly(uint32_t texture, int32_t width, int32_t height, int32_t x, int32_t y) {
     if (texture == 0 || width < 1 || height < 1) return false;
-    GLint drawBinding = 0, readBinding = 0, sampleBuffers = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawBinding);
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readBinding);
+    const ScopedKeep keep(kKeepDrawFramebuffer | kKeepReadFramebuffer);
+    GLint sampleBuffers = 0;
     glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
     if (sampleBuffers != 0) return false;
-    const GLenum attachment = SoleDrawAttachment(drawBinding == 0);
+    const GLenum attachment = SoleDrawAttachment(keep.DrawFramebuffer() == 0);
     if (attachment == GL_NONE || !PlainRgba8(GL_DRAW_FRAMEBUFFER, attachment)) return false;
 
     GLuint source = 0;
@@ -69,7 +69,6 @@ bool BlitTextureExactly(uint32_t texture, int32_t width, int32_t height, int32_t
         PassCostCopy(width, height);
         glBlitFramebuffer(0, 0, width, height, x, y, x + width, y + height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readBinding));
     glDeleteFramebuffers(1, &source);
     return usable;
 }

@@ -7,7 +7,6 @@
 #include "glsl_sources.h"
 #include "gpu/gl.h"
 #include "gpu/pass.h"
-#include "gpu/shader_defines.h"
 #include "gpu/shared_texture_cache.h"
 #include "net/half_float.h"
 #include "net/weight_atlas.h"
@@ -16,10 +15,8 @@ namespace {
 
 int32_t Slices(int32_t channels) { return (channels + 3) / 4; }
 
-bool BuildKernel(ShaderProgram& program, const char* kernelMain, const std::string& defines) {
-    std::string fragment = WithDefines(glsl::net_kernels_layer_prelude, defines);
-    fragment += kernelMain;
-    return program.Build(glsl::gpu_screen_quad_vertex, fragment);
+bool BuildKernel(ShaderProgram& program, const char* kernelMain, const ShaderSource& defines) {
+    return program.Build(ScreenQuadVertexSource(), defines + glsl::net_kernels_layer_prelude + kernelMain);
 }
 
 const char* KernelSource(int kernel) {
@@ -74,11 +71,11 @@ bool GpuNet::Build(const LayerRecord* layers, int32_t layerCount, const uint8_t*
                 if (!fused_[at])
                     ok = temps_[at].Create(Slices(layer.Cin) * layer.OutW, layer.OutH * batch, GL_RGBA32F, false, 1);
             }
-            std::string defines = LayerDefines(layer);
+            ShaderSource defines = LayerDefines(layer);
             if (ok && layer.type == kSeparableLayer && fused_[at]) {
                 depthwise_[at] = DepthwiseTerms(layer, blob);
                 if (!depthwise_[at].empty())
-                    AddDefine(&defines, "DepthwiseTerms", static_cast<int32_t>(depthwise_[at].size() / 4));
+                    defines.Define("DepthwiseTerms", static_cast<int32_t>(depthwise_[at].size() / 4));
             }
             if (ok && layer.type == kSeparableLayer && !fused_[at]) {
                 ok = BuildKernel(programs_[2 * at], KernelSource(kDepthwise), defines) &&
@@ -203,7 +200,7 @@ std::vector<float> GpuNet::DepthwiseTerms(const LayerRecord& layer, const uint8_
     return terms;
 }
 
-std::string GpuNet::LayerDefines(const LayerRecord& layer) const {
+ShaderSource GpuNet::LayerDefines(const LayerRecord& layer) const {
     int32_t srcW = inputWidth_, srcH = inputHeight_, cols = 1;
     if (layer.in >= 0) {
         const LayerRecord& from = layers_[layer.in];
@@ -217,32 +214,32 @@ std::string GpuNet::LayerDefines(const LayerRecord& layer) const {
         resH = layers_[layer.res].OutH;
     }
     const int32_t up = layer.Up == 1 ? 2 : 1;
-    std::string block;
-    AddDefine(&block, "LAYER_FIXED", 1);
-    AddDefine(&block, "OutW", layer.OutW);
-    AddDefine(&block, "OutH", layer.OutH);
-    AddDefine(&block, "InW", srcW * up);
-    AddDefine(&block, "InH", srcH * up);
-    AddDefine(&block, "SrcW", srcW);
-    AddDefine(&block, "SrcH", srcH);
-    AddDefine(&block, "Sin", Slices(layer.Cin));
-    AddDefine(&block, "K", layer.K);
-    AddDefine(&block, "Stride", layer.stride);
-    AddDefine(&block, "PadT", layer.padT);
-    AddDefine(&block, "PadL", layer.padL);
-    AddDefine(&block, "ActT", layer.ActT);
-    AddDefine(&block, "Act2T", layer.Act2T);
-    AddDefine(&block, "Mid", layer.Mid);
-    AddDefine(&block, "Post", layer.Post);
-    AddDefine(&block, "Up", layer.Up);
-    AddDefine(&block, "Pool", layer.pool);
-    AddDefine(&block, "UseRes", layer.res != kNoResidual ? 1 : 0);
-    AddDefine(&block, "ResS", layer.res != kNoResidual ? Slices(layer.ResC) : 0);
-    AddDefine(&block, "ResW", resW);
-    AddDefine(&block, "ResH", resH);
-    AddDefine(&block, "UseSc", layer.Sc > 0 ? 1 : 0);
-    AddDefine(&block, "UseRsc", layer.Rsc > 0 ? 1 : 0);
-    AddDefine(&block, "Cols", cols);
+    ShaderSource block;
+    block.Define("LAYER_FIXED", 1);
+    block.Define("OutW", layer.OutW);
+    block.Define("OutH", layer.OutH);
+    block.Define("InW", srcW * up);
+    block.Define("InH", srcH * up);
+    block.Define("SrcW", srcW);
+    block.Define("SrcH", srcH);
+    block.Define("Sin", Slices(layer.Cin));
+    block.Define("K", layer.K);
+    block.Define("Stride", layer.stride);
+    block.Define("PadT", layer.padT);
+    block.Define("PadL", layer.padL);
+    block.Define("ActT", layer.ActT);
+    block.Define("Act2T", layer.Act2T);
+    block.Define("Mid", layer.Mid);
+    block.Define("Post", layer.Post);
+    block.Define("Up", layer.Up);
+    block.Define("Pool", layer.pool);
+    block.Define("UseRes", layer.res != kNoResidual ? 1 : 0);
+    block.Define("ResS", layer.res != kNoResidual ? Slices(layer.ResC) : 0);
+    block.Define("ResW", resW);
+    block.Define("ResH", resH);
+    block.Define("UseSc", layer.Sc > 0 ? 1 : 0);
+    block.Define("UseRsc", layer.Rsc > 0 ? 1 : 0);
+    block.Define("Cols", cols);
     return block;
 }
 

@@ -51,7 +51,7 @@ private:
                   kDeconv2, kKernelCount };
     static Kernel KernelOf(const LayerRecord& layer);  // the one-pass kernel of a layer
     // The #define block that fixes the layer's figures in its own kernel builds.
-    std::string LayerDefines(const LayerRecord& layer) const;
+    ShaderSource LayerDefines(const LayerRecord& layer) const;
     void SetLayerUniforms(const ShaderProgram& program, const LayerRecord& layer, const RenderTarget& source) const;
     // The depthwise taps and biases of a fused separable layer as floats, for
     // the kernel's uniform array; empty when they do not fit in one.

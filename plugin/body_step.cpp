@@ -2,6 +2,7 @@
 // segmentation, the mask update and the body statistics, while "All Skin" is
 // on and some skin treatment is asked for, or the person matte is.
 #include "gpu/render_target.h"
+#include "gpu/scoped_keep.h"
 #include "plugin/frame_input.h"
 #include "plugin/velvora.h"
 
@@ -50,7 +51,7 @@ BodySkinInputs Velvora::RunBodySkin(const FrameInput& input, const BeautySetting
         s.borrowedBody = false;
     }
 
-    const SavedTarget saved = SavedTarget::Current();
+    const ScopedKeep keep(kKeepTarget);
     const FaceTracker& tracker = lead != nullptr ? lead->tracker_ : tracker_;
     const bool boxStale = tracker.ContentBoxFrame() < 0 ||
                           tracker.FrameCounter() - tracker.ContentBoxFrame() >= kContentBoxFrames;
@@ -76,7 +77,6 @@ BodySkinInputs Velvora::RunBodySkin(const FrameInput& input, const BeautySetting
     body_.RunFrame(frame);
     bodySerial_ = serial_;
     shownBody_ = &body_;
-    saved.Restore();
     return BodyInputs(body_, settings);
 }
 

@@ -5,6 +5,7 @@
 
 #include "gpu/gl.h"
 #include "gpu/render_target.h"
+#include "gpu/scoped_keep.h"
 #include "gpu/host_gl_state.h"
 #include "plugin/frame_input.h"
 #include "plugin/input_texture_check.h"
@@ -95,13 +96,12 @@ bool Velvora::RunFrame(const FrameInput& input, const int32_t hostViewport[4]) {
         face.smoothing = 0.25f + 0.75f * values_[kAntiFlicker] / 100.f;
         face.gpuShared = CountActivity(sharing_, tracker_.FaceCount() > 0) >= 2 ? 1 : 0;
         face.instanceSlot = slot_ < 0 ? 0 : slot_;
-        const SavedTarget saved = SavedTarget::Current();
+        const ScopedKeep keep(kKeepTarget);
         tracker_.Run(input.texture, input.maxUV, input.width, input.height, face, changed);
         if (sharing_.contentRequest &&
             (tracker_.ContentBoxFrame() < 0 || tracker_.FrameCounter() - tracker_.ContentBoxFrame() > 29))
             tracker_.RefreshContentBox(input.texture);
         sharing_.contentRequest = false;
-        saved.Restore();
     }
     faces_.faceTable = faceSource.FaceTexture();
     faces_.facePrevious = faceSource.FacePrevTexture();
@@ -137,10 +137,10 @@ bool Velvora::RunFrame(const FrameInput& input, const int32_t hostViewport[4]) {
     const BodySkinInputs body = RunBodySkin(input, beauty.settings, faceLead, changed);
     stats_.EndPhase(GpuPhase::kAllSkin);
     stats_.BeginPhase(GpuPhase::kFaceBeauty);
-    const SavedTarget host = SavedTarget::Current();
+    const ScopedKeep host(kKeepTarget);
     if (beauty.facesToDraw > 0) {
+        const ScopedKeep faceTargets(kKeepTarget);
         beauty_.RunFacePasses(beauty, quad_);
-        host.Restore();
     }
     stats_.EndPhase(GpuPhase::kFaceBeauty);
     stats_.BeginPhase(GpuPhase::kOutput);
@@ -148,37 +148,41 @@ bool Velvora::RunFrame(const FrameInput& input, const int32_t hostViewport[4]) {
     // A lead whose result other copies show renders it into its capture first.
     int32_t destination[4] = {hostViewport[0], hostViewport[1], hostViewport[2], hostViewport[3]};
     const bool captureWanted = frames_ - sharing_.askedAt < 5 && exact_;
-    const bool captured = captureWanted && capture_.Begin(input.width, input.height);
-    if (!captureWanted) capture_.Skip();
-    if (captured) destination[0] = destination[1] = 0;
-    // The guard hides the lead's faces wherever this frame's pictures differ.
-    const int32_t twinGuard = faceLead == nullptr ? 0 : (sharing_.knownIdentical ? 1 : 2);
+    bool captured = false;
+    {
+        // The capture's binding ends with the scope; the host's framebuffer is bound again.
+        const ScopedKeep outputTarget(kKeepTarget);
+        captured = captureWanted && capture_.Begin(input.width, input.height);
+        if (!captureWanted) capture_.Skip();
+        if (captured) destination[0] = destination[1] = 0;
+        // The guard hides the lead's faces wherever this frame's pictures differ.
+        const int32_t twinGuard = faceLead == nullptr ? 0 : (sharing_.knownIdentical ? 1 : 2);
 
-    OutputPassInputs output;
-    output.hostTexture = input.texture;
-    for (int i = 0; i < 4; ++i) output.viewport[i] = float(destination[i]);
-    output.twinTexture = match_.ReductionTexture();
-    output.twinGuard = twinGuard;
-    output.imgSize[0] = float(input.width);
-    output.imgSize[1] = float(input.height);
-    output.maxUV[0] = input.maxUV[0];
-    output.maxUV[1] = input.maxUV[1];
-    output.exact = viewportMatches ? 1 : 0;
-    output.showMesh = values_[kShowFaceMesh] > 0.5f ? 1 : 0;
-    output.skinModel = beauty_.SkinModelTexture();
-    output.noiseRows = beauty_.Slots();
-    output.body = body;
-    output.cover = beauty_.CoverOf(beauty);
-    outputPass_.Draw(output, quad_);
+        OutputPassInputs output;
+        output.hostTexture = input.texture;
+        for (int i = 0; i < 4; ++i) output.viewport[i] = float(destination[i]);
+        output.twinTexture = match_.ReductionTexture();
+        output.twinGuard = twinGuard;
+        output.imgSize[0] = float(input.width);
+        output.imgSize[1] = float(input.height);
+        output.maxUV[0] = input.maxUV[0];
+        output.maxUV[1] = input.maxUV[1];
+        output.exact = viewportMatches ? 1 : 0;
+        output.showMesh = values_[kShowFaceMesh] > 0.5f ? 1 : 0;
+        output.skinModel = beauty_.SkinModelTexture();
+        output.noiseRows = beauty_.Slots();
+        output.body = body;
+        output.cover = beauty_.CoverOf(beauty);
+        outputPass_.Draw(output, quad_);
 
-    CompositeTarget composite;
-    for (int i = 0; i < 4; ++i) composite.viewport[i] = output.viewport[i];
-    composite.twinTexture = output.twinTexture;
-    composite.twinGuard = twinGuard;
-    composite.body = body;
-    beauty_.DrawComposite(beauty, composite);
-    DrawMatte(input, faceSource, destination);
-    host.Restore();
+        CompositeTarget composite;
+        for (int i = 0; i < 4; ++i) composite.viewport[i] = output.viewport[i];
+        composite.twinTexture = output.twinTexture;
+        composite.twinGuard = twinGuard;
+        composite.body = body;
+        beauty_.DrawComposite(beauty, composite);
+        DrawMatte(input, faceSource, destination);
+    }
     if (captured) {
         capture_.Show(capture_.Texture(), 0, 0, hostViewport, false, quad_);
         sharing_.capturedAt = serial_;
@@ -186,6 +190,5 @@ bool Velvora::RunFrame(const FrameInput& input, const int32_t hostViewport[4]) {
     }
     MatchAtFrameEnd(input);
     stats_.EndPhase(GpuPhase::kOutput);
-    host.Restore();
     return true;
 }

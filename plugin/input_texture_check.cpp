@@ -1,6 +1,7 @@
 #include "plugin/input_texture_check.h"
 
 #include "gpu/gl.h"
+#include "gpu/scoped_keep.h"
 
 namespace {
 
@@ -28,15 +29,13 @@ bool InputTextureUsable(FrameInput& input) {
     // another target stays unbound (and raises GL_INVALID_OPERATION, which is
     // ours to take back). The error flag is not the test, since a host may
     // already have one pending.
-    GLint previous = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    const ScopedKeep keep(kKeepTexture2D);
     glBindTexture(GL_TEXTURE_2D, 0);
     glBindTexture(GL_TEXTURE_2D, input.texture);
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     if (static_cast<GLuint>(bound) != input.texture) {
         glGetError();
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
         return false;
     }
     GLint width = 0, height = 0;
@@ -45,6 +44,5 @@ bool InputTextureUsable(FrameInput& input) {
     GLint format = 0;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
     input.srgbEncoded = SrgbFormat(format);
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
     return width >= input.width && height >= input.height;
 }

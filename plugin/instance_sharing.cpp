@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "gpu/gl.h"
+#include "gpu/scoped_keep.h"
 #include "plugin/frame_input.h"
 #include "plugin/identity_hash.h"
 #include "plugin/instance_registry.h"
@@ -289,11 +290,9 @@ void Velvora::ResultFollowerFrame(const FrameInput& input, const int32_t hostVie
     CountActivity(s, false);
     Velvora* list[1] = {&lead};
     CompareWith(input, list, 1, true, false, false);
-    const SavedTarget saved = SavedTarget::Current();
-    glViewport(hostViewport[0], hostViewport[1], hostViewport[2], hostViewport[3]);
+    const ScopedKeep keep(kKeepTarget);
     capture_.Show(lead.capture_.Texture(), input.texture, match_.ReductionTexture(), hostViewport, true, quad_);
     MaybeWriteStatusLine(input, lead.tracker_);
-    saved.Restore();
 }
 
 void Velvora::MatchAtFrameEnd(const FrameInput& input) {
@@ -322,19 +321,18 @@ void Velvora::MatchAtFrameEnd(const FrameInput& input) {
 
 bool Velvora::FullTakeOver(const Velvora& other) {
     if (!glReady_ || !other.glReady_ || &other == this) return false;
-    const SavedTarget saved = SavedTarget::Current();
+    const ScopedKeep keep(kKeepTarget);
     const bool ok = tracker_.Adopt(other.tracker_) && body_.AdoptFrom(other.body_);
     if (ok) {
         CopyBeautyHistory(other.beauty_.Targets(), beauty_.MutableTargets(), true);
         stableFrames_ = other.stableFrames_;
     }
-    saved.Restore();
     return ok;
 }
 
 bool Velvora::FaceTakeOver(const Velvora& other) {
     if (!glReady_ || !other.glReady_ || &other == this) return false;
-    const SavedTarget saved = SavedTarget::Current();
+    const ScopedKeep keep(kKeepTarget);
     bool ok = tracker_.Adopt(other.tracker_);
     // A follower that showed the lead's body mask goes on from it.
     if (ok && sharing_.borrowedBody) {
@@ -342,14 +340,12 @@ bool Velvora::FaceTakeOver(const Velvora& other) {
         else body_.ResetMask();
     }
     if (ok) stableFrames_ = other.stableFrames_;
-    saved.Restore();
     return ok;
 }
 
 void Velvora::HistoryTakeOver(const Velvora& other) {
-    const SavedTarget saved = SavedTarget::Current();
+    const ScopedKeep keep(kKeepTarget);
     CopyBeautyHistory(other.beauty_.Targets(), beauty_.MutableTargets(), false);
-    saved.Restore();
 }
 
 void Velvora::HandOverFollowers() {

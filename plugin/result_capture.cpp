@@ -4,11 +4,11 @@
 
 #include "glsl_sources.h"
 #include "gpu/gl.h"
-#include "gpu/pass_cost.h"
-#include "gpu/pass_counter.h"
+#include "gpu/pass.h"
+#include "gpu/screen_quad.h"
 
 bool ResultCapture::BuildProgram() {
-    return program_.Build(glsl::gpu_screen_quad_vertex, std::string("#version 410 core\n") + glsl::plugin_result_copy);
+    return program_.Build(ScreenQuadVertexSource(), glsl::plugin_result_copy);
 }
 
 void ResultCapture::ReleaseProgram() { program_.Release(); }
@@ -27,8 +27,7 @@ bool ResultCapture::Begin(int32_t width, int32_t height) {
         }
     }
     idleFrames_ = 0;
-    glBindFramebuffer(GL_FRAMEBUFFER, target_.framebuffer);
-    glViewport(0, 0, width, height);
+    BindDrawTarget(target_, width, height);
     return true;
 }
 
@@ -40,21 +39,9 @@ void ResultCapture::Skip() {
 
 void ResultCapture::Show(uint32_t src, uint32_t host, uint32_t match, const int32_t vp[4], bool check,
                          const ScreenQuad& quad) const {
-    PassCounter += 1;
-    glUseProgram(program_.Id());
-    glActiveTexture(GL_TEXTURE2);
-    glBindTexture(GL_TEXTURE_2D, match);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, host);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, src);
-    glUniform1i(program_.UniformLocation("Src"), 0);
-    glUniform1i(program_.UniformLocation("Host"), 1);
-    glUniform1i(program_.UniformLocation("Match"), 2);
-    glUniform4f(program_.UniformLocation("Vp"), float(vp[0]), float(vp[1]), float(vp[2]), float(vp[3]));
-    glUniform1i(program_.UniformLocation("Check"), check ? 1 : 0);
-    PassCostMark();
+    Pass pass(program_, {{"Src", src}, {"Host", host}, {"Match", match}});
+    pass.Vec4("Vp", float(vp[0]), float(vp[1]), float(vp[2]), float(vp[3]));
+    pass.Int("Check", check ? 1 : 0);
+    pass.BeginOnBound(vp);
     quad.Draw();
-    UnbindTextureUnits(3);
-    glUseProgram(0);
 }

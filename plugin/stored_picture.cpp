@@ -5,10 +5,10 @@
 #include "glsl_sources.h"
 #include "gpu/gl.h"
 #include "gpu/pass.h"
+#include "gpu/scoped_keep.h"
 
 bool StoredPicture::BuildProgram() {
-    return program_.Build(glsl::gpu_screen_quad_vertex,
-                          std::string("#version 410 core\n") + glsl::plugin_srgb_stored_values);
+    return program_.Build(ScreenQuadVertexSource(), glsl::plugin_srgb_stored_values);
 }
 
 void StoredPicture::ReleaseProgram() { program_.Release(); }
@@ -25,12 +25,11 @@ void StoredPicture::Prepare(FrameInput& input, const ScreenQuad& quad) {
         // Filtered and clamped at the edges, as hosts hand over their pictures.
         if (!copy_.Create(input.width, input.height, GL_RGBA8, true, 1)) return;
     }
-    const SavedTarget saved = SavedTarget::Current();
     {
+        const ScopedKeep keep(kKeepTarget);
         Pass pass(program_, {{"Host", input.texture}});
         pass.Draw(copy_, input.width, input.height, quad, false);
     }
-    saved.Restore();
     input.texture = copy_.Texture();
     input.maxUV[0] = input.maxUV[1] = 1.f;
     input.srgbEncoded = false;

@@ -6,8 +6,8 @@
 #include "face/picture_change.h"
 #include "glsl_sources.h"
 #include "gpu/gl.h"
-#include "gpu/pass_cost.h"
-#include "gpu/pass_counter.h"
+#include "gpu/pass.h"
+#include "gpu/scoped_keep.h"
 #include "plugin/frame_input.h"
 
 namespace {
@@ -20,8 +20,7 @@ bool Signalled(void* fence) {
 }  // namespace
 
 bool TwinMatch::BuildProgram() {
-    const std::string fragment = std::string("#version 410 core\n") + PictureGridConstants() + glsl::plugin_match_reduction;
-    return program_.Build(glsl::gpu_screen_quad_vertex, fragment);
+    return program_.Build(ScreenQuadVertexSource(), ShaderSource(PictureGridConstants()) + glsl::plugin_match_reduction);
 }
 
 void TwinMatch::ReleaseProgram() { program_.Release(); }
@@ -32,8 +31,7 @@ bool TwinMatch::MakeResources() {
               grids_[1].Create(kLeadsWidth, kGridRows, GL_RGBA32F, false, 1) &&
               reduction_.Create(kMatchTexels, 1, GL_RGBA32F, false, 1) && quad_.Initialise();
     if (ok) {
-        GLint previous = 0;
-        glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &previous);
+        const ScopedKeep keep(kKeepPackBuffer);
         glGenBuffers(3, buffers_);
         for (uint32_t buffer : buffers_) {
             ok = ok && buffer != 0;
@@ -41,7 +39,6 @@ bool TwinMatch::MakeResources() {
             glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer);
             glBufferData(GL_PIXEL_PACK_BUFFER, kReadbackBytes, nullptr, GL_STREAM_READ);
         }
-        glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(previous));
     }
     if (!ok) Release();
     return ok;
@@ -69,44 +66,23 @@ bool TwinMatch::Compare(const FaceTracker& tracker, const FrameInput& input, con
     if (count < 1) return false;
     if (count > 8) count = 8;
     if (!program_.Id() || !MakeResources()) return false;
-    const SavedTarget saved = SavedTarget::Current();
+    const ScopedKeep keep(kKeepTarget);
     const int32_t target = lastGrid_ ^ 1;
     tracker.CompareLeads(input.texture, input.maxUV, input.width, input.height, grids_[target],
                          grids_[lastGrid_].Texture(), grids, count);
     lastGrid_ = target;
     {
-        PassCounter += 1;
-        glUseProgram(program_.Id());
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, grids_[target].Texture());
-        glUniform1i(program_.UniformLocation("Grid"), 0);
-        glBindFramebuffer(GL_FRAMEBUFFER, reduction_.framebuffer);
-        glViewport(0, 0, kMatchTexels, 1);
-        PassCostMark();
-        const GLfloat zero[4] = {0.f, 0.f, 0.f, 0.f};
-        glClearBufferfv(GL_COLOR, 0, zero);
-        quad_.Draw();
-        UnbindTextureUnits(1);
-        glUseProgram(0);
+        Pass pass(program_, {{"Grid", grids_[target].Texture()}});
+        pass.Draw(reduction_, kMatchTexels, 1, quad_);
     }
     Slot& slot = slots_[ring_];
     if (slot.fence == nullptr) {
-        GLint previousRead = 0, previousPack = 0;
-        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
-        glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &previousPack);
-        glBindBuffer(GL_PIXEL_PACK_BUFFER, buffers_[ring_]);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, reduction_.framebuffer);
-        glReadBuffer(GL_COLOR_ATTACHMENT0);
-        glReadPixels(0, 0, kMatchTexels, 1, GL_RGBA, GL_FLOAT, nullptr);
-        slot.fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        QueueTargetReads(buffers_[ring_], {{&reduction_, 0, 0, kMatchTexels, 1, 0}}, &slot.fence);
         std::memcpy(slot.ids, ids, sizeof(uint32_t) * size_t(count));
         slot.count = count;
         slot.flags = flags;
-        glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(previousPack));
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
         ring_ = (ring_ + 1) % 3;
     }
-    saved.Restore();
     return true;
 }
 
@@ -119,8 +95,7 @@ int32_t TwinMatch::Collect(MatchReading out[3]) {
         if (!Signalled(slot.fence)) break;
         MatchReading& reading = out[n++];
         reading = MatchReading{};
-        GLint previous = 0;
-        glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &previous);
+        const ScopedKeep keep(kKeepPackBuffer);
         glBindBuffer(GL_PIXEL_PACK_BUFFER, buffers_[index]);
         const void* mapped = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, kReadbackBytes, GL_MAP_READ_BIT);
         if (mapped != nullptr) {
@@ -135,7 +110,6 @@ int32_t TwinMatch::Collect(MatchReading out[3]) {
             }
             reading.texels[2][0] = 1.f;
         }
-        glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(previous));
         glDeleteSync(static_cast<GLsync>(slot.fence));
         std::memcpy(reading.ids, slot.ids, sizeof(slot.ids));
         reading.count = slot.count;

@@ -1,4 +1,3 @@
-#version 410 core
 // Shared head of every layer kernel. Activations are stored as four-channel
 // slices side by side, batch items stacked vertically; weights come from the
 // atlas by texel index. One fragment computes four output channels.

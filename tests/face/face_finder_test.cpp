@@ -89,10 +89,10 @@ TEST_F(FaceFinder, TilesCoverTheWholePictureLongAxisAndGrid) {
 static std::vector<float> Suppress(const std::vector<float>& dec0, const std::vector<float>& dec1, int ncand,
                                    std::vector<float>* eyes) {
     ShaderProgram group, suppression;
-    const std::string vertex = FaceVertexSource();
-    EXPECT_TRUE(group.Build(vertex, FaceFragmentSource({glsl::face_detector_group})));
+    const ShaderSource vertex = ScreenQuadVertexSource();
+    EXPECT_TRUE(group.Build(vertex, FacePicturePrelude() + ShaderSource({glsl::face_detector_group})));
     EXPECT_TRUE(
-        suppression.Build(vertex, FaceFragmentSource({glsl::face_square_overlap, glsl::face_detector_suppression})));
+        suppression.Build(vertex, FacePicturePrelude() + ShaderSource({glsl::face_square_overlap, glsl::face_detector_suppression})));
     ScreenQuad quad;
     quad.Initialise();
     const uint32_t d0 = MakeDataTexture(896, 1, dec0), d1 = MakeDataTexture(896, 1, dec1);
@@ -160,8 +160,8 @@ TEST_F(FaceFinder, SuppressionKeepsHalfFacesAtTheEdgeAndBlendsOverlaps) {
 static std::vector<float> Select(const std::vector<float>& facePrev, const std::vector<float>& sel0,
                                  const std::vector<float>& sel1, int maxFaces, int reset) {
     ShaderProgram selection;
-    EXPECT_TRUE(selection.Build(FaceVertexSource(),
-                                FaceFragmentSource({glsl::face_square_overlap, glsl::face_face_selection})));
+    EXPECT_TRUE(selection.Build(ScreenQuadVertexSource(),
+                                FacePicturePrelude() + ShaderSource({glsl::face_square_overlap, glsl::face_face_selection})));
     ScreenQuad quad;
     quad.Initialise();
     const uint32_t prev = MakeDataTexture(14, 8, facePrev);

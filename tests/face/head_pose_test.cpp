@@ -7,8 +7,9 @@
 #include "face/canonical_face.h"
 #include "glsl_sources.h"
 #include "gpu/gl.h"
+#include "gpu/pass.h"
 #include "gpu/render_target.h"
-#include "gpu/scoped_bindings.h"
+#include "gpu/scoped_keep.h"
 #include "gpu/shader_program.h"
 #include "tests/support/face_table_fixture.h"
 
@@ -157,18 +158,15 @@ TEST_F(HeadPoseTest, FitRecoversSimilarityAndRefusesBadLandmarks) {
 std::vector<float> RunRotationProgram(const char* body, int32_t width, const std::vector<float>& vectors,
                                       const ScreenQuad& quad) {
     ShaderProgram program;
-    EXPECT_TRUE(program.Build(FaceVertexSource(), FaceFragmentSource({glsl::face_rotation, body})));
+    EXPECT_TRUE(program.Build(ScreenQuadVertexSource(), FacePicturePrelude() + ShaderSource({glsl::face_rotation, body})));
     RenderTarget target;
     EXPECT_TRUE(target.Create(width, 1, GL_RGBA32F, false, 1));
-    const SavedTarget saved = SavedTarget::Current();
     {
-        ScopedShaderBinding shader(program.Id());
-        glUniform3fv(program.UniformLocation("W"), width, vectors.data());
-        glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
-        glViewport(0, 0, width, 1);
-        quad.Draw();
+        const ScopedKeep keep(kKeepTarget);
+        Pass pass(program, std::initializer_list<uint32_t>{});
+        pass.Vec3Array("W", vectors.data(), width);
+        pass.Draw(target, width, 1, quad, false);
     }
-    saved.Restore();
     std::vector<float> out = ReadTextureRGBA(target.Texture(), width, 1);
     target.Destroy();
     program.Release();

@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "glsl_sources.h"
 #include "gpu/gl.h"
 #include "gpu/pass.h"
 #include "gpu/pass_cost.h"
@@ -31,7 +30,7 @@ class PassTest : public GlTest {
 protected:
     void SetUp() override {
         GlTest::SetUp();
-        ASSERT_TRUE(program_.BuildFromText(glsl::gpu_screen_quad_vertex, kScale));
+        ASSERT_TRUE(program_.BuildFromText(ScreenQuadVertexSource().Text(), kScale));
         ASSERT_TRUE(quad_.Initialise());
         ASSERT_TRUE(source_.Create(4, 4, GL_RGBA32F, false, 1));
         ASSERT_TRUE(zero_.Create(4, 4, GL_RGBA32F, false, 1));

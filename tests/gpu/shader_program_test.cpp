@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "glsl_sources.h"
 #include "gpu/gl.h"
+#include "gpu/screen_quad.h"
 #include "gpu/shader_program.h"
 #include "gpu/shared_texture_cache.h"
 #include "plugin/host_log.h"
@@ -42,8 +42,8 @@ protected:
 
 TEST_F(ShaderProgramTest, IdenticalSourcesShareOneProgramUntilTheLastRelease) {
     ShaderProgram a, b;
-    ASSERT_TRUE(a.BuildFromText(glsl::gpu_screen_quad_vertex, kFragment));
-    ASSERT_TRUE(b.BuildFromText(glsl::gpu_screen_quad_vertex, kFragment));
+    ASSERT_TRUE(a.BuildFromText(ScreenQuadVertexSource().Text(), kFragment));
+    ASSERT_TRUE(b.BuildFromText(ScreenQuadVertexSource().Text(), kFragment));
     EXPECT_EQ(a.Id(), b.Id());
     EXPECT_EQ(ProgramCacheSize(), 1);
     const uint32_t id = a.Id();
@@ -59,10 +59,10 @@ TEST_F(ShaderProgramTest, IdenticalSourcesShareOneProgramUntilTheLastRelease) {
 
 TEST_F(ShaderProgramTest, RebuildingWithOtherSourcesLowersTheOldProgramsCount) {
     ShaderProgram a, b;
-    ASSERT_TRUE(a.BuildFromText(glsl::gpu_screen_quad_vertex, kFragment));
-    ASSERT_TRUE(b.BuildFromText(glsl::gpu_screen_quad_vertex, kFragment));
+    ASSERT_TRUE(a.BuildFromText(ScreenQuadVertexSource().Text(), kFragment));
+    ASSERT_TRUE(b.BuildFromText(ScreenQuadVertexSource().Text(), kFragment));
     const uint32_t shared = a.Id();
-    ASSERT_TRUE(a.BuildFromText(glsl::gpu_screen_quad_vertex, kOtherFragment));
+    ASSERT_TRUE(a.BuildFromText(ScreenQuadVertexSource().Text(), kOtherFragment));
     EXPECT_NE(a.Id(), shared);
     EXPECT_EQ(ProgramCacheSize(), 2);
     b.Release();
@@ -72,10 +72,10 @@ TEST_F(ShaderProgramTest, RebuildingWithOtherSourcesLowersTheOldProgramsCount) {
 
 TEST_F(ShaderProgramTest, TwoContextsGetTwoPrograms) {
     ShaderProgram a, b;
-    ASSERT_TRUE(a.BuildFromText(glsl::gpu_screen_quad_vertex, kFragment));
+    ASSERT_TRUE(a.BuildFromText(ScreenQuadVertexSource().Text(), kFragment));
     HeadlessContext other;
     ASSERT_TRUE(other.Create(4, 1));
-    ASSERT_TRUE(b.BuildFromText(glsl::gpu_screen_quad_vertex, kFragment));
+    ASSERT_TRUE(b.BuildFromText(ScreenQuadVertexSource().Text(), kFragment));
     EXPECT_EQ(ProgramCacheSize(), 2);
     b.Release();
     other.Destroy();
@@ -88,7 +88,7 @@ TEST_F(ShaderProgramTest, UniformLocationsAreCachedAndMissingOnesStayMinusOne) {
     ShaderProgram empty;
     EXPECT_EQ(empty.UniformLocation("Gain"), -1);
     ShaderProgram program;
-    ASSERT_TRUE(program.BuildFromText(glsl::gpu_screen_quad_vertex, kFragment));
+    ASSERT_TRUE(program.BuildFromText(ScreenQuadVertexSource().Text(), kFragment));
     const int32_t gain = program.UniformLocation("Gain");
     EXPECT_GE(gain, 0);
     // A name held in another buffer is found by its text, not its address.
@@ -109,10 +109,11 @@ TEST_F(ShaderProgramTest, CompileAndLinkFailuresLogOneLineNamingTheStage) {
     const char* badFragment = "#version 410 core\nout vec4 o;\nvoid main() { o = nope; }\n";
     // Links fail when the stages disagree on a varying's type.
     const char* unmatchedFragment = "#version 410 core\nin vec3 uv01;\nout vec4 o;\nvoid main() { o = vec4(uv01, 1.0); }\n";
+    const std::string quadVertex = ScreenQuadVertexSource().Text();
     const Case cases[] = {
         {badVertex, kFragment, "Velvora: vertex shader failed: "},
-        {glsl::gpu_screen_quad_vertex, badFragment, "Velvora: fragment shader failed: "},
-        {glsl::gpu_screen_quad_vertex, unmatchedFragment, "Velvora: shader link failed: "},
+        {quadVertex.c_str(), badFragment, "Velvora: fragment shader failed: "},
+        {quadVertex.c_str(), unmatchedFragment, "Velvora: shader link failed: "},
     };
     for (const Case& c : cases) {
         gLog.clear();
@@ -131,7 +132,7 @@ TEST_F(ShaderProgramTest, LongInfoLogsAreCutAt900Characters) {
     for (int i = 0; i < 200; ++i) vertex += "  gl_Position = missing_" + std::to_string(i) + ";\n";
     vertex += "}\n";
     ShaderProgram program;
-    EXPECT_FALSE(program.Build(vertex, kFragment));
+    EXPECT_FALSE(program.BuildFromText(vertex, kFragment));
     ASSERT_EQ(gLog.size(), 1u);
     EXPECT_EQ(gLog[0].size(), 900u);
 }
