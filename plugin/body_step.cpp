@@ -29,7 +29,7 @@ BodySkinInputs Velvora::RunBodySkin(const FrameInput& input, const BeautySetting
                                     bool changed) {
     SharingState& s = sharing_;
     shownBody_ = nullptr;
-    if (!BodySkinWanted() && !MatteWanted()) {
+    if (!settings_.bodySkin && !settings_.matte) {
         body_.ResetMask();
         s.borrowedBody = false;
         return BodySkinInputs{};
@@ -64,25 +64,20 @@ BodySkinInputs Velvora::RunBodySkin(const FrameInput& input, const BeautySetting
     BodyFrame frame = BodyPicture(input, tracker);
     frame.skinTable = beauty_.SkinModelTexture();
     frame.repeat = tracker.HistTexture();
-    frame.headWay = static_cast<int32_t>(values_[kHeadWay]);
+    frame.headWay = settings_.headWay;
     frame.sigma = settings.sigma;
     frame.eps = settings.eps;
     frame.reset = changed;
     frame.faces = beauty_.Slots();
     frame.fps = float(clock_.smoothedFps);
     frame.still = tracker.StillCount() >= kStillReadings;
-    frame.skin = BodySkinWanted();
-    frame.matte = MatteWanted();
+    frame.skin = settings_.bodySkin;
+    frame.matte = settings_.matte;
     body_.RunFrame(frame);
     bodySerial_ = serial_;
     shownBody_ = &body_;
     saved.Restore();
     return BodyInputs(body_, settings);
-}
-
-bool Velvora::BodySkinWanted() const {
-    return values_[kAllSkin] > 0.5f &&
-           (values_[kBlurLevel] > 0.f || values_[kColorLevel] > 0.f || values_[kRedLevel] > 0.f);
 }
 
 // "All Skin" off leaves the body path off in the picture passes, also while
@@ -92,7 +87,7 @@ BodySkinInputs Velvora::BodyInputs(const BodySkin& body, const BeautySettings& s
     inputs.mask = body.MaskTexture();
     inputs.coefficientA = body.CoefficientA();
     inputs.coefficientB = body.CoefficientB();
-    inputs.on = body.MaskValid() && BodySkinWanted() ? 1 : 0;
+    inputs.on = body.MaskValid() && settings_.bodySkin ? 1 : 0;
     inputs.blur = settings.blur;
     inputs.detail = settings.texKeep + settings.sharpen;
     inputs.color = settings.color;
@@ -101,7 +96,7 @@ BodySkinInputs Velvora::BodyInputs(const BodySkin& body, const BeautySettings& s
 }
 
 void Velvora::DrawMatte(const FrameInput& input, const FaceTracker& faces, const int32_t destination[4]) const {
-    if (!MatteWanted() || shownBody_ == nullptr) return;
+    if (!settings_.matte || shownBody_ == nullptr) return;
     BodyFrame picture = BodyPicture(input, faces);
     picture.faces = beauty_.Slots();
     MatteDraw draw;

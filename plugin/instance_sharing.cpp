@@ -49,21 +49,15 @@ void Velvora::ComputeIdentityHashes(const FrameInput& input) {
     geometry = HashInt(geometry, input.height);
     geometry = HashFloat(geometry, input.maxUV[0]);
     geometry = HashFloat(geometry, input.maxUV[1]);
-    uint64_t face = geometry;
-    for (ParamIndex index : {kMaxFaceNumber, kFaceSize, kHeadWay, kAntiFlicker, kAllSkin})
-        face = HashFloat(face, values_[index]);
-    uint64_t body = geometry;
-    for (ParamIndex index : {kHeadWay, kSmoothModel, kBlurLevel}) body = HashFloat(body, values_[index]);
-    body = HashInt(body, beauty_.Slots());
+    const SettingsHashes settings = HashSettings(geometry, values_);
+    uint64_t body = HashInt(settings.body, beauty_.Slots());
     // What the body module works out for the frame: a copy that borrows it needs the same.
-    body = HashInt(body, BodySkinWanted() ? 1 : 0);
-    body = HashInt(body, MatteWanted() ? 1 : 0);
-    uint64_t all = geometry;
-    for (uint32_t i = 0; i < kParamCount; ++i) all = HashFloat(all, values_[i]);
+    body = HashInt(body, settings_.bodySkin ? 1 : 0);
+    body = HashInt(body, settings_.matte ? 1 : 0);
     sharing_.geometryHash = geometry;
-    sharing_.faceHash = face;
+    sharing_.faceHash = settings.face;
     sharing_.bodyHash = body;
-    sharing_.allHash = all;
+    sharing_.allHash = settings.all;
 }
 
 void Velvora::CollectMatchReadbacks() {
@@ -133,6 +127,12 @@ void Velvora::LeaveFaceFollowing(Velvora* lead, bool& changed) {
     if (!canTakeOver || !FaceTakeOver(*lead)) changed = true;
     s.DropLead();
     s.knownIdentical = s.borrowedBody = s.faceFollower = false;
+}
+
+bool Velvora::ShareWithCopies(const FrameInput& input, const int32_t hostViewport[4], bool& changed) {
+    ComputeIdentityHashes(input);
+    CollectMatchReadbacks();
+    return DecideSharing(input, hostViewport, changed);
 }
 
 bool Velvora::DecideSharing(const FrameInput& input, const int32_t hostViewport[4], bool& changed) {

@@ -14,6 +14,7 @@
 #include "plugin/frame_stats.h"
 #include "plugin/param_table.h"
 #include "plugin/result_capture.h"
+#include "plugin/settings_derivation.h"
 #include "plugin/sharing_state.h"
 #include "plugin/stored_picture.h"
 #include "plugin/twin_match.h"
@@ -48,22 +49,32 @@ public:
     OutputPass& Output() { return outputPass_; }
 
 private:
+    // The frame as a list of phases (frame_driver.cpp).
     bool RunFrame(const struct FrameInput& input, const int32_t hostViewport[4]);
+    // Times the frame; true when the picture size changed or the clock restarted.
+    bool ClockFrame(const FrameInput& input);
+    // Counts and numbers the frame; a pending reset request sets changed.
+    void NumberFrame(const FrameInput& input, const int32_t hostViewport[4], bool& changed);
+    // Runs this instance's face AI, or uses the lead's; answers the tracker whose faces the frame shows.
+    const FaceTracker& RunFaceAi(const FrameInput& input, const Velvora* lead, bool changed);
+    BeautyFrame PrepareBeauty(const FrameInput& input, const FaceTracker& faces, bool changed);
+    // The output pass, the composite and the matte, into the host's framebuffer
+    // or first into the capture other copies show; host: the host's binding.
+    void DrawOutput(const FrameInput& input, const int32_t hostViewport[4], const BeautyFrame& beauty,
+                    const BodySkinInputs& body, const FaceTracker& faces, bool leadFaces, const SavedTarget& host);
     // The whole-body skin step of a frame; answers the picture passes' body inputs.
     // lead: the copy whose face AI this frame shows, or null.
     BodySkinInputs RunBodySkin(const struct FrameInput& input, const BeautySettings& settings, Velvora* lead,
                                bool changed);
     BodySkinInputs BodyInputs(const BodySkin& body, const BeautySettings& settings) const;
-    // Body skin smoothing is asked for: "All Skin" on and some skin treatment.
-    bool BodySkinWanted() const;
-    // "Alpha" is "Person": the person matte goes into the output's alpha.
-    bool MatteWanted() const { return values_[kAlpha] > 0.5f; }
     // The person matte into the alpha of the bound framebuffer, over
     // destination; faces: the tracker whose faces this frame shows.
     void DrawMatte(const FrameInput& input, const FaceTracker& faces, const int32_t destination[4]) const;
     void MaybeWriteStatusLine(const FrameInput& input, const FaceTracker& used);
 
     // Sharing work with other copies on the same context (instance_sharing.cpp).
+    // True when this frame showed the lead's result and is done.
+    bool ShareWithCopies(const FrameInput& input, const int32_t hostViewport[4], bool& changed);
     void ComputeIdentityHashes(const FrameInput& input);
     void CollectMatchReadbacks();
     // True when this frame showed the lead's result and is done.
@@ -84,6 +95,7 @@ private:
     bool Idle() const { return frames_ - sharing_.askedAt > 4; }
 
     float values_[kParamCount];
+    FrameSettings settings_;  // derived from values_ at the start of each frame
     int slot_ = -1;
     uint32_t id_ = 0;
     void* context_ = nullptr;
@@ -97,6 +109,7 @@ private:
     int64_t serial_ = 0;
     int64_t previousSerial_ = 0;
     int64_t stableFrames_ = 0;
+    bool viewportMatches_ = false;  // the host viewport has the picture's size
     bool exact_ = false;  // viewport has the picture's size and it may be shared texel for texel
 
     ScreenQuad quad_;
