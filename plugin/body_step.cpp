@@ -25,7 +25,7 @@ BodyFrame BodyPicture(const FrameInput& input, const FaceTracker& tracker) {
 }
 }  // namespace
 
-BodySkinInputs Velvora::RunBodySkin(const FrameInput& input, const BeautySettings& settings, Velvora* lead,
+BodySkinInputs Velvora::RunBodySkin(const FrameInput& input, const BeautySettings& settings, SharingPeer* lead,
                                     bool changed) {
     SharingState& s = sharing_;
     shownBody_ = nullptr;
@@ -37,27 +37,27 @@ BodySkinInputs Velvora::RunBodySkin(const FrameInput& input, const BeautySetting
 
     // A face-AI follower whose lead ran the same body skin in this frame shows
     // the lead's mask and statistics instead of running its own.
-    if (lead != nullptr && lead->bodySerial_ == lead->serial_ && lead->sharing_.bodyHash == s.bodyHash &&
-        lead->body_.MaskValid()) {
+    if (lead != nullptr && lead->BodyRanThisFrame() && lead->Sharing().bodyHash == s.bodyHash &&
+        lead->Body().MaskValid()) {
         s.borrowedBody = true;
-        shownBody_ = &lead->body_;
-        return BodyInputs(lead->body_, settings);
+        shownBody_ = &lead->Body();
+        return BodyInputs(lead->Body(), settings);
     }
     // Stops borrowing: go on from the lead's mask where it can, else start over.
     if (s.borrowedBody) {
-        const bool adopted = lead != nullptr && lead->body_.MaskValid() && body_.AdoptFrom(lead->body_);
+        const bool adopted = lead != nullptr && lead->Body().MaskValid() && body_.AdoptFrom(lead->Body());
         if (!adopted) body_.ResetMask();
         s.borrowedBody = false;
     }
 
     const SavedTarget saved = SavedTarget::Current();
-    const FaceTracker& tracker = lead != nullptr ? lead->tracker_ : tracker_;
+    const FaceTracker& tracker = lead != nullptr ? lead->Tracker() : tracker_;
     const bool boxStale = tracker.ContentBoxFrame() < 0 ||
                           tracker.FrameCounter() - tracker.ContentBoxFrame() >= kContentBoxFrames;
     if (body_.Phase() == 0 && boxStale) {
         // A follower does not run the lead's tracker: it asks the lead to
         // refresh the box on its next frame.
-        if (lead != nullptr) lead->sharing_.contentRequest = true;
+        if (lead != nullptr) lead->RequestContentBox();
         else tracker_.RefreshContentBox(input.texture);
     }
 

@@ -59,7 +59,7 @@ bool Velvora::RunFrame(const FrameInput& input, const int32_t hostViewport[4]) {
     stats_.StartTimedFrame(slot_);
 
     stats_.BeginPhase(GpuPhase::kFaceAi);
-    Velvora* const faceLead = sharing_.useLeadFaceAi ? SharingLead() : nullptr;
+    SharingPeer* const faceLead = sharing_.useLeadFaceAi ? SharingLead() : nullptr;
     const FaceTracker& faces = RunFaceAi(input, faceLead, changed);
     const BeautyFrame beauty = PrepareBeauty(input, faces, changed);
     stats_.EndPhase(GpuPhase::kFaceAi);
@@ -107,7 +107,7 @@ void Velvora::NumberFrame(const FrameInput& input, const int32_t hostViewport[4]
     exact_ = viewportMatches_ && int64_t(input.width) * input.height < kLargestExactPicture;
 }
 
-const FaceTracker& Velvora::RunFaceAi(const FrameInput& input, const Velvora* lead, bool changed) {
+const FaceTracker& Velvora::RunFaceAi(const FrameInput& input, const SharingPeer* lead, bool changed) {
     if (lead != nullptr) {
         CountActivity(sharing_, false);
         return lead->Tracker();
