@@ -270,7 +270,7 @@ public:
         int64_t costPasses[kPhaseCount] = {0, 0, 0, 0};
         PassCostTally costTally[kPhaseCount];
         float values[kParamCount];
-        for (uint32_t i = 0; i < kParamCount; ++i) values[i] = kParamTable[i].defaultValue;
+        DefaultParameterValues(values);
         values[kAllSkin] = allSkin ? 1.f : 0.f;
         const size_t n = variants.size();
         std::vector<std::vector<double>> variantComposite(n);
@@ -771,7 +771,7 @@ bool PrintWebcamReport() {
         if (!tracker.Setup() || !host.Create(clip[0].width, clip[0].height)) return false;
         // The default settings with "Face Size" Large and "All Skin" off.
         float values[kParamCount];
-        for (uint32_t i = 0; i < kParamCount; ++i) values[i] = kParamTable[i].defaultValue;
+        DefaultParameterValues(values);
         values[kFaceSize] = 1.f;
         values[kAllSkin] = 0.f;
         FaceSettings settings = DeriveFaceSettings(values);

@@ -25,6 +25,10 @@ constexpr SmoothModel kSmoothModels[4] = {
 
 }  // namespace
 
+void DefaultParameterValues(float* values) {
+    for (uint32_t i = 0; i < kParamCount; ++i) values[i] = kParamTable[i].defaultValue;
+}
+
 FaceSettings DeriveFaceSettings(const float* values) {
     FaceSettings face;
     face.maxFaces = std::clamp(static_cast<int32_t>(values[kMaxFaceNumber]) + 1, 1, 8);

@@ -23,6 +23,10 @@ struct FrameSettings {
     bool showMesh = false;  // "Show Face Mesh"
 };
 
+// The stored values of a new instance (the table's defaults), for those that
+// drive the layers without a plugin instance.
+void DefaultParameterValues(float* values);
+
 // From the 40 stored parameter values, in index order.
 FrameSettings DeriveFrameSettings(const float* values);
 FaceSettings DeriveFaceSettings(const float* values);

@@ -37,7 +37,7 @@ TEST(FrameSettings, FaceAndBodySettingsFromTheParameters) {
     };
     for (const Case& c : cases) {
         float values[kParamCount];
-        for (uint32_t i = 0; i < kParamCount; ++i) values[i] = kParamTable[i].defaultValue;
+        DefaultParameterValues(values);
         for (const auto& [index, value] : c.values) values[index] = value;
         const FrameSettings s = DeriveFrameSettings(values);
         EXPECT_EQ(s.faceSlots, c.faces) << c.what;
