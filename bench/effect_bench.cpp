@@ -271,20 +271,13 @@ public:
         int64_t costPasses[kPhaseCount] = {0, 0, 0, 0};
         PassCostTally costTally[kPhaseCount];
         float values[kParamCount];
-        for (uint32_t i = 0; i < kParamCount; ++i) values[i] = kParamTable[i].defaultValue;
+        DefaultParameterValues(values);
         values[kAllSkin] = allSkin ? 1.f : 0.f;
         const size_t n = variants.size();
         std::vector<std::vector<double>> variantComposite(n);
-        const int32_t slots = int32_t(values[kMaxFaceNumber]) + 1;
-        if (!beauty_.MakeTargets(slots)) return false;
-
-        FaceSettings face;
-        face.maxFaces = slots;
-        face.smallFaces = values[kFaceSize] < 0.5f ? 1 : 0;
-        face.searchInterval = values[kAllSkin] > 0.5f ? 3 : 1;
-        face.headWay = int32_t(values[kHeadWay]);
+        FaceSettings face = DeriveFaceSettings(values);
+        if (!beauty_.MakeTargets(face.maxFaces)) return false;
         face.fps = float(kFps);
-        face.smoothing = 0.25f + 0.75f * values[kAntiFlicker] / 100.f;
         const float maxUV[2] = {1.f, 1.f};
 
         std::vector<double> ai, body, beauty, output, composited, total, warpDraw, warpLookup;
@@ -777,10 +770,13 @@ bool PrintWebcamReport() {
         FaceTracker tracker;
         HostFrame host;
         if (!tracker.Setup() || !host.Create(clip[0].width, clip[0].height)) return false;
-        FaceSettings settings;
-        settings.maxFaces = int32_t(kParamTable[kMaxFaceNumber].defaultValue) + 1;
+        // The default settings with "Face Size" Large and "All Skin" off.
+        float values[kParamCount];
+        DefaultParameterValues(values);
+        values[kFaceSize] = 1.f;
+        values[kAllSkin] = 0.f;
+        FaceSettings settings = DeriveFaceSettings(values);
         settings.fps = float(kFootageFps);
-        settings.smoothing = 0.25f + 0.75f * kParamTable[kAntiFlicker].defaultValue / 100.f;
         const float maxUV[2] = {1.f, 1.f};
         int newPictures = 0, measured = 0;
         int64_t meshOnNew = 0, meshOnRepeat = 0;

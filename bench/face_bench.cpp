@@ -22,6 +22,8 @@
 #include "host/picture.h"
 #include "host/picture_file.h"
 #include "platform/gl_loader.h"
+#include "plugin/param_table.h"
+#include "plugin/settings_derivation.h"
 
 namespace {
 
@@ -76,11 +78,12 @@ void Run(const Scenario& scenario, int frames) {
         std::printf("%-18s face AI setup failed\n", scenario.name);
         return;
     }
-    FaceSettings settings;
-    settings.maxFaces = 4;
-    settings.smallFaces = 1;
+    // The default settings with "All Skin" off.
+    float values[kParamCount];
+    DefaultParameterValues(values);
+    values[kAllSkin] = 0.f;
+    FaceSettings settings = DeriveFaceSettings(values);
     settings.fps = 30.f;
-    settings.smoothing = 0.25f + 0.75f * 0.8f;
     const float maxUV[2] = {1.f, 1.f};
     const int settle = 10;
     double milliseconds = 0.0;

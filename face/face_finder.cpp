@@ -13,7 +13,7 @@ constexpr int32_t kCls16 = 17, kCls8 = 18, kReg16 = 19, kReg8 = 20;
 }  // namespace
 
 void FaceTracker::RefreshContentBox(uint32_t host) {
-    if (!ready_ || probeState_ == 1 || frame_.imgSize[0] < 1.f) return;
+    if (!ready_ || probe_ == ProbePhase::kFirstHalf || frame_.imgSize[0] < 1.f) return;
     const ScopedKeep keep(kKeepTarget);
     frame_.host = host;
     {

@@ -38,7 +38,7 @@ bool ReadBuffer(uint32_t buffer, int32_t size, void* out) {
 
 void FaceTracker::DropProbe() {
     DeleteFence(probeFence_);
-    probeState_ = 0;
+    probe_ = ProbePhase::kIdle;
 }
 
 void FaceTracker::DropFaceReadback() { DeleteFence(faceFence_); }
@@ -47,7 +47,7 @@ void FaceTracker::PollProbe() {
     if (probeFence_ == nullptr || !Signalled(probeFence_)) return;
     float best[4] = {0.f, 0.f, 0.f, 0.f};
     const bool mapped = ReadBuffer(probeBuffer_, sizeof(best), best);
-    probeState_ = mapped && best[0] > 0.f ? 3 : 0;
+    probe_ = mapped && best[0] > 0.f ? ProbePhase::kFound : ProbePhase::kIdle;
     DeleteFence(probeFence_);
 }
 

@@ -28,16 +28,46 @@ void FaceTracker::Run(uint32_t host, const float maxUV[2], int32_t width, int32_
                       const FaceSettings& settings, bool reset) {
     faceRows_ = 0;
     if (!ready_ || host == 0 || width < 1 || height < 1) return;
-    // 1. Networks sized for this face limit and tile count.
+    // Networks sized for this face limit and tile count.
     settings_ = settings;
-    const int32_t M = std::clamp(settings.maxFaces, 1, kMaxFaces);
-    const int32_t T = DetectorTileCount(width, height, settings.smallFaces != 0);
-    const int32_t NB = std::clamp(T, 1, 8);
-    if (!EnsureNetworks(M, NB)) return;
-    maxFaces_ = M;
-    tiles_ = T;
+    const int32_t maxFaces = std::clamp(settings.maxFaces, 1, kMaxFaces);
+    const int32_t tiles = DetectorTileCount(width, height, settings.smallFaces != 0);
+    if (!EnsureNetworks(maxFaces, DetectorRowsFor(tiles))) return;
+    maxFaces_ = maxFaces;
+    tiles_ = tiles;
 
     const ScopedKeep keep(kKeepTarget);
+    DescribeFrame(host, maxUV, width, height);
+    const bool restart = reset || !hasState_;
+    if (restart) Restart();
+    // What the GPU has told us since the last frame.
+    change_.PollStillCheck();
+    PollProbe();
+    PollFaceReadback();
+    StartFrame(restart);
+
+    const int32_t signature = SearchSignature();
+    const SearchPlan plan = PlanSearch(SearchStateNow(restart, signature), SearchSettingsNow());
+    if (plan.dropProbe) DropProbe();
+    lost_ = plan.lostAfter;
+    if (plan.restartStillCheck) change_.RestartStillCheck();
+    tileRotation_ = plan.nextTileRotation;
+    if (plan.hold) counters_.steadySkips += 1;
+    heldLast_ = plan.hold || plan.stillGate;
+    rows_ = plan.rows;
+    frame_.rows = rows_;
+    frame_.hold = plan.hold;
+    frame_.holdMove = plan.hold;
+    frame_.stillGate = plan.stillGate;
+    frame_.gate = gate_.Texture();
+
+    if (plan.probeFrame) ProbePasses(plan, signature);
+    else FaceFramePasses(plan, restart);
+    hasState_ = true;
+    lastFps_ = settings.fps;
+}
+
+void FaceTracker::DescribeFrame(uint32_t host, const float maxUV[2], int32_t width, int32_t height) {
     frame_.host = host;
     frame_.maxUV[0] = maxUV[0];
     frame_.maxUV[1] = maxUV[1];
@@ -47,205 +77,131 @@ void FaceTracker::Run(uint32_t host, const float maxUV[2], int32_t width, int32_
     frame_.meshLm = mesh_.Output(kMeshLandmarkLayer).Texture();
     frame_.meshFlag = mesh_.Output(kMeshFlagLayer).Texture();
     frame_.canon = canon_;
-    frame_.fps = settings.fps;
-    frame_.smoothing = settings.smoothing;
+    frame_.fps = settings_.fps;
+    frame_.smoothing = settings_.smoothing;
     frame_.deadBand = CropDeadBand();
     frame_.canonical = &CanonicalFace::Get();
     frame_.quad = &quad_;
+}
 
-    // 2. A restart forgets every face.
-    const bool freshState = reset || !hasState_;
-    if (freshState) {
-        tables_.ClearStateCopies();
-        allStill_ = allSteady_ = heldLast_ = lost_ = false;
-        faceCount_ = 0;
-        lastActiveSlot_ = -1;
-        contentBoxFrame_ = -1;
-        change_.Prediction().Clear();
-        consumedReadbackFrame_ = -1;
-        framesSinceSearch_ = 1000;
-        DropProbe();
-        // A record issued before the restart describes another picture.
-        DropFaceReadback();
-        change_.RestartStillCheck();
-    }
+void FaceTracker::Restart() {
+    tables_.ClearStateCopies();
+    allStill_ = allSteady_ = heldLast_ = lost_ = false;
+    faceCount_ = 0;
+    lastActiveSlot_ = -1;
+    contentBoxFrame_ = -1;
+    change_.Prediction().Clear();
+    consumedReadbackFrame_ = -1;
+    framesSinceSearch_ = 1000;
+    DropProbe();
+    // A record issued before the restart describes another picture.
+    DropFaceReadback();
+    change_.RestartStillCheck();
+}
 
-    // 3..5. What the GPU has told us since the last frame.
-    change_.PollStillCheck();
-    PollProbe();
-    PollFaceReadback();
-
-    // 6. A new frame: the copies to write become current.
+void FaceTracker::StartFrame(bool restart) {
+    // The copies to write become current.
     frameCounter_ += 1;
     tables_.Flip();
     change_.Flip();
-    change_.GridAndRepeat(frame_, !freshState);
+    change_.GridAndRepeat(frame_, !restart);
     frame_.dup = change_.HistTexture();
-
-    // 7. Predicted repeat of the previous picture.
+    // Predicted repeat of the previous picture.
     change_.Prediction().NextFrame();
-    predictedRepeat_ = !freshState && consumedReadbackFrame_ >= 0 &&
+    predictedRepeat_ = !restart && consumedReadbackFrame_ >= 0 &&
                        change_.Prediction().Predict(frameCounter_, consumedReadbackFrame_);
-    const bool P = predictedRepeat_;
+}
 
-    // 8. Context of this frame.
-    const bool fresh = freshState || consumedReadbackFrame_ < 0;
-    const bool current = !fresh && lastDetectionFrame_ <= consumedReadbackFrame_;
-    const bool search = !fresh && current && lastActiveSlot_ < 0 && !lost_;
-    int32_t d = 1, f = 6;
-    if (T > 4) {
-        d = std::max(1, settings.searchInterval);
-        f = settings.searchInterval >= 3 ? 12 : 6;
-    }
+SearchState FaceTracker::SearchStateNow(bool restart, int32_t signature) const {
+    SearchState state;
+    state.restart = restart;
+    state.readbackConsumed = consumedReadbackFrame_ >= 0;
+    state.readbackSeesDetections = lastDetectionFrame_ <= consumedReadbackFrame_;
+    state.predictedRepeat = predictedRepeat_;
+    state.lost = lost_;
+    state.faceCount = faceCount_;
+    state.lastActiveSlot = lastActiveSlot_;
+    state.framesSinceSearch = framesSinceSearch_;
+    state.tileRotation = tileRotation_;
+    state.probe = probe_;
+    state.probeSettingsMatch = probeSignature_ == signature;
+    state.pictureUnchanged = change_.PictureUnchanged(signature);
+    state.allStill = allStill_;
+    state.allSteady = allSteady_;
+    state.heldLast = heldLast_;
+    const RepeatPrediction& prediction = change_.Prediction();
+    state.repeating = prediction.HistoryCount() > 0 && (prediction.History() & 1) != 0;
+    state.frameCounter = frameCounter_;
+    return state;
+}
 
-    // 9. A probe result counts only under the settings it was made with.
-    const int32_t signature = SearchSignature();
-    bool probeMode = false, found = false;
-    if (probeState_ == 0) {
-        probeMode = search;
-    } else if (!search) {
-        DropProbe();
-    } else if (probeSignature_ == signature) {
-        found = probeState_ == 3;
-        probeMode = !found;
+SearchSettings FaceTracker::SearchSettingsNow() const {
+    SearchSettings settings;
+    settings.maxFaces = maxFaces_;
+    settings.tiles = tiles_;
+    settings.searchInterval = settings_.searchInterval;
+    settings.fps = settings_.fps;
+    settings.gpuShared = settings_.gpuShared != 0;
+    settings.instanceSlot = settings_.instanceSlot;
+    return settings;
+}
+
+// A probe frame: a cheap detector run spread over two frames; no face pass.
+void FaceTracker::ProbePasses(const SearchPlan& plan, int32_t signature) {
+    tables_.Flip();
+    const int32_t rows = DetectorRowsFor(tiles_);
+    const int32_t layers = detector_.LayerCount();
+    bool secondHalf = false;
+    if (plan.probeStart) {
+        framesSinceSearch_ = 0;
+        counters_.finderRuns += 1;
+        probeTile_ = plan.tileStart;
+        probeSignature_ = signature;
+        change_.UpdateReference(signature, plan.rounds);
+        change_.CaptureReference(frame_);
+        RenderTiles(plan.tileStart, rows);
+        RunDetector(rows, 0, layers / 2 - 1);
+        probe_ = ProbePhase::kFirstHalf;
+        // A small picture's probe runs whole in one frame.
+        secondHalf = tiles_ <= 4;
     } else {
-        DropProbe();
-        probeMode = true;
+        change_.CompareWithReference(frame_);
+        secondHalf = probe_ == ProbePhase::kFirstHalf;
+        if (!secondHalf) framesSinceSearch_ += 1;
     }
-
-    // 10. Search decision.
-    int32_t searchRows = NB;
-    bool detRan = found;
-    bool runFinder = false;
-    if (fresh) {
-        tileRotation_ = 0;
-        lost_ = false;
-        runFinder = detRan = true;
-    } else if (P) {
-    } else if (lost_) {
-        runFinder = detRan = true;
-        lost_ = false;
-    } else if (search) {
-    } else if (lastActiveSlot_ < 0) {
-        if (framesSinceSearch_ >= d) {
-            runFinder = detRan = true;
-            lost_ = false;
-        }
-    } else if (faceCount_ < M) {
-        if (framesSinceSearch_ >= f - 1) {
-            // The search for more faces must be applied to the slots, or it finds nothing.
-            runFinder = detRan = true;
-            if (NB > 3) searchRows = 3;
-        }
+    if (secondHalf) {
+        RunDetector(rows, layers / 2, layers - 1);
+        FinderPasses(probeTile_, rows);
+        IssueProbeReadback();
+        framesSinceSearch_ += 1;
+        probe_ = ProbePhase::kReading;
     }
+}
 
-    // 11. Which tiles this run shows.
-    int32_t rounds = 1, tileStart = 0;
-    if (NB > 1) {
-        rounds = DetectorRounds(T, searchRows);
-        tileStart = (tileRotation_ % rounds) * (searchRows - 1);
-    }
-
-    // 12. Probe start.
-    const float fps = settings.fps;
-    const int32_t rate = fps <= 15.f ? 30 : (fps > 120.f ? 240 : static_cast<int32_t>(2.f * fps));
-    const bool changed = !change_.PictureUnchanged(signature) || framesSinceSearch_ >= rate;
-    const bool probeStart = probeMode && probeState_ == 0 && !P && framesSinceSearch_ >= d && changed;
-    if (!probeMode && !search) change_.RestartStillCheck();
-    if (runFinder || probeStart) tileRotation_ = (tileRotation_ + 1) % rounds;
-
-    // 13. Rows and holding. Without new detections to apply, the measurement
-    // is gated on the GPU: a picture that repeats the last one leaves the mesh
-    // out there, so a predicted repeat needs no hold, and a wrong guess is
-    // measured in its own frame. Still faces are measured on every other
-    // frame only where their look changed (the gate compares it with their
-    // appearance pattern), so that a cut, a mouth that opens or a head that
-    // starts to move is measured on its own frame; left out, they move on
-    // with their predicted pose.
-    bool hold = false, holdMove = false, gated = false, stillGate = false;
-    if (current && !detRan) {
-        rows_ = std::clamp(lastActiveSlot_ + 1, 1, M);
-        gated = true;
-        const bool alternate = settings.gpuShared && (settings.instanceSlot + frameCounter_) % 2 != 0;
-        // On a picture that repeats, the gate leaves the mesh out anyway, and
-        // a face still settling there is measured on every frame, alike in
-        // every instance.
-        const RepeatPrediction& prediction = change_.Prediction();
-        const bool repeating = prediction.HistoryCount() > 0 && (prediction.History() & 1) != 0;
-        if (allStill_) {
-            stillGate = !heldLast_;
-        } else if (allSteady_ && !heldLast_ && alternate && !repeating) {
-            hold = holdMove = true;
-            counters_.steadySkips += 1;
-        }
-    } else {
-        rows_ = M;
-    }
-    heldLast_ = hold || stillGate;
-    frame_.rows = rows_;
-    frame_.hold = hold;
-    frame_.holdMove = holdMove;
-    frame_.stillGate = stillGate;
-    frame_.gate = gate_.Texture();
-
-    // 14. Probe frames: a cheap detector run spread over two frames; no face pass.
-    if (probeMode) {
-        faceRows_ = 0;
-        tables_.Flip();
-        hasState_ = true;
-        const int32_t layers = detector_.LayerCount();
-        bool secondStep = false;
-        if (probeStart) {
-            framesSinceSearch_ = 0;
-            counters_.finderRuns += 1;
-            probeTile_ = tileStart;
-            probeSignature_ = signature;
-            change_.UpdateReference(signature, rounds);
-            change_.CaptureReference(frame_);
-            RenderTiles(tileStart, NB);
-            RunDetector(NB, 0, layers / 2 - 1);
-            probeState_ = 1;
-            secondStep = T <= 4;
-        } else {
-            change_.CompareWithReference(frame_);
-            secondStep = probeState_ == 1;
-            if (!secondStep) framesSinceSearch_ += 1;
-        }
-        if (secondStep) {
-            RunDetector(NB, layers / 2, layers - 1);
-            FinderPasses(probeTile_, NB);
-            IssueProbeReadback();
-            framesSinceSearch_ += 1;
-            probeState_ = 2;
-        }
-        lastFps_ = fps;
-        return;
-    }
-
-    // 15. Face frames.
-    if (detRan) {
+void FaceTracker::FaceFramePasses(const SearchPlan& plan, bool restart) {
+    if (plan.applyDetections) {
         lastDetectionFrame_ = frameCounter_;
-        if (found) {
-            probeState_ = 0;
+        if (plan.probeFound) {
+            probe_ = ProbePhase::kIdle;
             framesSinceSearch_ = -1;
         }
     }
-    if (runFinder) {
-        framesSinceSearch_ = fresh ? -(settings.instanceSlot % 6) : 0;
+    if (plan.runFinder) {
+        framesSinceSearch_ = plan.fresh ? -(settings_.instanceSlot % 6) : 0;
         counters_.finderRuns += 1;
-        RenderTiles(tileStart, searchRows);
-        RunDetector(searchRows, 0, -1);
-        FinderPasses(tileStart, searchRows);
+        RenderTiles(plan.tileStart, plan.searchRows);
+        RunDetector(plan.searchRows, 0, -1);
+        FinderPasses(plan.tileStart, plan.searchRows);
     } else {
         framesSinceSearch_ += 1;
     }
-    if (!hold) {
-        SelectionPass(detRan, freshState);
-        if (gated) gate_.Open(frame_, rows_);
+    if (!plan.hold) {
+        SelectionPass(plan.applyDetections, restart);
+        if (plan.gated) gate_.Open(frame_, rows_);
         CropPass();
         RunMesh();
         headPose_.Fit(frame_);
-        if (gated) gate_.Close();
+        if (plan.gated) gate_.Close();
     }
     // Mesh runs the GPU left out, as far as it has told.
     int32_t repeats = 0, stills = 0;
@@ -254,10 +210,8 @@ void FaceTracker::Run(uint32_t host, const float maxUV[2], int32_t width, int32_
     counters_.repeatSkips += repeats;
     counters_.stillSkips += stills;
     FacePasses();
-    faceRows_ = detRan ? rows_ : std::min(rows_, lastActiveSlot_ + 1);
+    faceRows_ = plan.applyDetections ? rows_ : std::min(rows_, lastActiveSlot_ + 1);
     if (faceFence_ == nullptr) IssueFaceReadback();
-    hasState_ = true;
-    lastFps_ = fps;
 }
 
 bool FaceTracker::Adopt(const FaceTracker& other) {
@@ -301,8 +255,8 @@ bool FaceTracker::Adopt(const FaceTracker& other) {
     tileRotation_ = other.tileRotation_;
     maxFaces_ = other.maxFaces_;
     tiles_ = other.tiles_;
-    if (other.probeState_ == 3) {
-        probeState_ = 3;
+    if (other.probe_ == ProbePhase::kFound) {
+        probe_ = ProbePhase::kFound;
         probeTile_ = other.probeTile_;
         probeSignature_ = other.probeSignature_;
     }

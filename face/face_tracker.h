@@ -13,6 +13,7 @@
 #include "face/landmark_tracking.h"
 #include "face/measure_gate.h"
 #include "face/picture_change.h"
+#include "face/search_plan.h"
 #include "gpu/render_target.h"
 #include "gpu/screen_quad.h"
 #include "gpu/shader_program.h"
@@ -86,7 +87,7 @@ public:
     bool DetectionAppliedThisFrame() const { return lastDetectionFrame_ == frameCounter_; }
     bool PredictedRepeatThisFrame() const { return predictedRepeat_; }
     const FaceTrackerCounters& Counters() const { return counters_; }
-    int32_t ProbeState() const { return probeState_; }
+    ProbePhase ProbeState() const { return probe_; }
     int32_t DetectorRows() const { return detectorRows_; }
     // Inner tables and networks, for diagnostics and tests.
     uint32_t TrackTexture() const { return tables_.track.Texture(); }
@@ -99,6 +100,15 @@ private:
     bool Build();
     bool EnsureNetworks(int32_t maxFaces, int32_t detectorRows);
     void ReleaseDetector();
+
+    // The frame's steps.
+    void DescribeFrame(uint32_t host, const float maxUV[2], int32_t width, int32_t height);
+    void Restart();
+    void StartFrame(bool restart);
+    SearchState SearchStateNow(bool restart, int32_t signature) const;
+    SearchSettings SearchSettingsNow() const;
+    void ProbePasses(const SearchPlan& plan, int32_t signature);
+    void FaceFramePasses(const SearchPlan& plan, bool restart);
 
     // Read-backs.
     void PollProbe();
@@ -175,7 +185,7 @@ private:
     int32_t contentBoxFrame_ = -1;
     int32_t framesSinceSearch_ = 1000;
     int32_t tileRotation_ = 0;
-    int32_t probeState_ = 0;
+    ProbePhase probe_ = ProbePhase::kIdle;
     int32_t probeTile_ = 0;
     int32_t probeSignature_ = 0;
     float lastFps_ = 60.f;

@@ -107,7 +107,7 @@ void FaceTracker::Release() {
     contentBoxFrame_ = -1;
     lastDetectionFrame_ = -1;
     framesSinceSearch_ = 1000;
-    probeState_ = 0;
+    probe_ = ProbePhase::kIdle;
     ready_ = false;
 }
 

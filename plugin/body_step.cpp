@@ -26,11 +26,11 @@ BodyFrame BodyPicture(const FrameInput& input, const FaceTracker& tracker) {
 }
 }  // namespace
 
-BodySkinInputs Velvora::RunBodySkin(const FrameInput& input, const BeautySettings& settings, Velvora* lead,
+BodySkinInputs Velvora::RunBodySkin(const FrameInput& input, const BeautySettings& settings, SharingPeer* lead,
                                     bool changed) {
     SharingState& s = sharing_;
     shownBody_ = nullptr;
-    if (!BodySkinWanted() && !MatteWanted()) {
+    if (!settings_.bodySkin && !settings_.matte) {
         body_.ResetMask();
         s.borrowedBody = false;
         return BodySkinInputs{};
@@ -38,51 +38,46 @@ BodySkinInputs Velvora::RunBodySkin(const FrameInput& input, const BeautySetting
 
     // A face-AI follower whose lead ran the same body skin in this frame shows
     // the lead's mask and statistics instead of running its own.
-    if (lead != nullptr && lead->bodySerial_ == lead->serial_ && lead->sharing_.bodyHash == s.bodyHash &&
-        lead->body_.MaskValid()) {
+    if (lead != nullptr && lead->BodyRanThisFrame() && lead->Sharing().bodyHash == s.bodyHash &&
+        lead->Body().MaskValid()) {
         s.borrowedBody = true;
-        shownBody_ = &lead->body_;
-        return BodyInputs(lead->body_, settings);
+        shownBody_ = &lead->Body();
+        return BodyInputs(lead->Body(), settings);
     }
     // Stops borrowing: go on from the lead's mask where it can, else start over.
     if (s.borrowedBody) {
-        const bool adopted = lead != nullptr && lead->body_.MaskValid() && body_.AdoptFrom(lead->body_);
+        const bool adopted = lead != nullptr && lead->Body().MaskValid() && body_.AdoptFrom(lead->Body());
         if (!adopted) body_.ResetMask();
         s.borrowedBody = false;
     }
 
     const ScopedKeep keep(kKeepTarget);
-    const FaceTracker& tracker = lead != nullptr ? lead->tracker_ : tracker_;
+    const FaceTracker& tracker = lead != nullptr ? lead->Tracker() : tracker_;
     const bool boxStale = tracker.ContentBoxFrame() < 0 ||
                           tracker.FrameCounter() - tracker.ContentBoxFrame() >= kContentBoxFrames;
     if (body_.Phase() == 0 && boxStale) {
         // A follower does not run the lead's tracker: it asks the lead to
         // refresh the box on its next frame.
-        if (lead != nullptr) lead->sharing_.contentRequest = true;
+        if (lead != nullptr) lead->RequestContentBox();
         else tracker_.RefreshContentBox(input.texture);
     }
 
     BodyFrame frame = BodyPicture(input, tracker);
     frame.skinTable = beauty_.SkinModelTexture();
     frame.repeat = tracker.HistTexture();
-    frame.headWay = static_cast<int32_t>(values_[kHeadWay]);
+    frame.headWay = settings_.headWay;
     frame.sigma = settings.sigma;
     frame.eps = settings.eps;
     frame.reset = changed;
     frame.faces = beauty_.Slots();
     frame.fps = float(clock_.smoothedFps);
     frame.still = tracker.StillCount() >= kStillReadings;
-    frame.skin = BodySkinWanted();
-    frame.matte = MatteWanted();
+    frame.skin = settings_.bodySkin;
+    frame.matte = settings_.matte;
     body_.RunFrame(frame);
     bodySerial_ = serial_;
     shownBody_ = &body_;
     return BodyInputs(body_, settings);
-}
-
-bool Velvora::BodySkinWanted() const {
-    return values_[kAllSkin] > 0.5f &&
-           (values_[kBlurLevel] > 0.f || values_[kColorLevel] > 0.f || values_[kRedLevel] > 0.f);
 }
 
 // "All Skin" off leaves the body path off in the picture passes, also while
@@ -92,7 +87,7 @@ BodySkinInputs Velvora::BodyInputs(const BodySkin& body, const BeautySettings& s
     inputs.mask = body.MaskTexture();
     inputs.coefficientA = body.CoefficientA();
     inputs.coefficientB = body.CoefficientB();
-    inputs.on = body.MaskValid() && BodySkinWanted() ? 1 : 0;
+    inputs.on = body.MaskValid() && settings_.bodySkin ? 1 : 0;
     inputs.blur = settings.blur;
     inputs.detail = settings.texKeep + settings.sharpen;
     inputs.color = settings.color;
@@ -101,7 +96,7 @@ BodySkinInputs Velvora::BodyInputs(const BodySkin& body, const BeautySettings& s
 }
 
 void Velvora::DrawMatte(const FrameInput& input, const FaceTracker& faces, const int32_t destination[4]) const {
-    if (!MatteWanted() || shownBody_ == nullptr) return;
+    if (!settings_.matte || shownBody_ == nullptr) return;
     BodyFrame picture = BodyPicture(input, faces);
     picture.faces = beauty_.Slots();
     MatteDraw draw;

@@ -10,7 +10,6 @@
 #include "plugin/frame_input.h"
 #include "plugin/input_texture_check.h"
 #include "plugin/instance_registry.h"
-#include "plugin/settings_derivation.h"
 #include "plugin/velvora.h"
 
 namespace {
@@ -51,6 +50,41 @@ FFResult Velvora::ProcessOpenGL(ProcessOpenGLStruct* frame) {
 }
 
 bool Velvora::RunFrame(const FrameInput& input, const int32_t hostViewport[4]) {
+    settings_ = DeriveFrameSettings(values_);
+    bool changed = ClockFrame(input);
+    if (!beauty_.MakeTargets(settings_.faceSlots)) return false;
+    NumberFrame(input, hostViewport, changed);
+    // Another copy showing the same picture may have done this frame's work.
+    if (ShareWithCopies(input, hostViewport, changed)) return true;
+    stableFrames_ = changed ? 0 : stableFrames_ + 1;
+    stats_.StartTimedFrame(slot_);
+
+    stats_.BeginPhase(GpuPhase::kFaceAi);
+    SharingPeer* const faceLead = sharing_.useLeadFaceAi ? SharingLead() : nullptr;
+    const FaceTracker& faces = RunFaceAi(input, faceLead, changed);
+    const BeautyFrame beauty = PrepareBeauty(input, faces, changed);
+    stats_.EndPhase(GpuPhase::kFaceAi);
+
+    stats_.BeginPhase(GpuPhase::kAllSkin);
+    const BodySkinInputs body = RunBodySkin(input, beauty.settings, faceLead, changed);
+    stats_.EndPhase(GpuPhase::kAllSkin);
+
+    stats_.BeginPhase(GpuPhase::kFaceBeauty);
+    const ScopedKeep host(kKeepTarget);
+    if (beauty.facesToDraw > 0) {
+        const ScopedKeep faceTargets(kKeepTarget);
+        beauty_.RunFacePasses(beauty, quad_);
+    }
+    stats_.EndPhase(GpuPhase::kFaceBeauty);
+
+    stats_.BeginPhase(GpuPhase::kOutput);
+    DrawOutput(input, hostViewport, beauty, body, faces, faceLead != nullptr);
+    MatchAtFrameEnd(input);
+    stats_.EndPhase(GpuPhase::kOutput);
+    return true;
+}
+
+bool Velvora::ClockFrame(const FrameInput& input) {
     bool changed = input.width != previousWidth_ || input.height != previousHeight_;
     previousWidth_ = input.width;
     previousHeight_ = input.height;
@@ -58,10 +92,10 @@ bool Velvora::RunFrame(const FrameInput& input, const int32_t hostViewport[4]) {
     clock_.Step(MonotonicNs(), changed, &step);
     stats_.hostRate.Feed(step);
     stats_.frames += 1;
+    return changed;
+}
 
-    const int32_t slots = std::clamp(static_cast<int32_t>(values_[kMaxFaceNumber]) + 1, 1, 8);
-    if (!beauty_.MakeTargets(slots)) return false;
-
+void Velvora::NumberFrame(const FrameInput& input, const int32_t hostViewport[4], bool& changed) {
     frames_ += 1;
     previousSerial_ = serial_;
     serial_ = ++gGlobalSerial;
@@ -69,49 +103,38 @@ bool Velvora::RunFrame(const FrameInput& input, const int32_t hostViewport[4]) {
         resetRequest_ = false;
         changed = true;
     }
+    viewportMatches_ = hostViewport[2] == input.width && hostViewport[3] == input.height;
+    exact_ = viewportMatches_ && int64_t(input.width) * input.height < kLargestExactPicture;
+}
 
-    const bool viewportMatches = hostViewport[2] == input.width && hostViewport[3] == input.height;
-    exact_ = viewportMatches && int64_t(input.width) * input.height < kLargestExactPicture;
-
-    // Another copy showing the same picture may have done this frame's work.
-    ComputeIdentityHashes(input);
-    CollectMatchReadbacks();
-    if (DecideSharing(input, hostViewport, changed)) return true;
-    stableFrames_ = changed ? 0 : stableFrames_ + 1;
-    stats_.StartTimedFrame(slot_);
-    stats_.BeginPhase(GpuPhase::kFaceAi);
-
-    // Face AI, unless the lead's is used.
-    Velvora* const faceLead = sharing_.useLeadFaceAi ? SharingLead() : nullptr;
-    const FaceTracker& faceSource = faceLead != nullptr ? faceLead->tracker_ : tracker_;
-    if (faceLead != nullptr) {
+const FaceTracker& Velvora::RunFaceAi(const FrameInput& input, const SharingPeer* lead, bool changed) {
+    if (lead != nullptr) {
         CountActivity(sharing_, false);
-    } else {
-        FaceSettings face;
-        face.maxFaces = slots;
-        face.smallFaces = values_[kFaceSize] < 0.5f ? 1 : 0;
-        face.searchInterval = values_[kAllSkin] > 0.5f ? 3 : 1;
-        face.headWay = static_cast<int32_t>(values_[kHeadWay]);
-        face.fps = static_cast<float>(clock_.smoothedFps);
-        face.smoothing = 0.25f + 0.75f * values_[kAntiFlicker] / 100.f;
-        face.gpuShared = CountActivity(sharing_, tracker_.FaceCount() > 0) >= 2 ? 1 : 0;
-        face.instanceSlot = slot_ < 0 ? 0 : slot_;
-        const ScopedKeep keep(kKeepTarget);
-        tracker_.Run(input.texture, input.maxUV, input.width, input.height, face, changed);
-        if (sharing_.contentRequest &&
-            (tracker_.ContentBoxFrame() < 0 || tracker_.FrameCounter() - tracker_.ContentBoxFrame() > 29))
-            tracker_.RefreshContentBox(input.texture);
-        sharing_.contentRequest = false;
+        return lead->Tracker();
     }
-    faces_.faceTable = faceSource.FaceTexture();
-    faces_.facePrevious = faceSource.FacePrevTexture();
-    faces_.landmarks = faceSource.LandmarkTexture();
-    faces_.landmarksPrevious = faceSource.LandmarkPrevTexture();
-    faces_.pose = faceSource.PoseTexture();
-    faces_.rows = faceSource.FaceRows();
-    faces_.repeatPredicted = faceSource.PredictedRepeatThisFrame();
-    faces_.detectionApplied = faceSource.DetectionAppliedThisFrame();
-    MaybeWriteStatusLine(input, faceSource);
+    FaceSettings face = settings_.face;
+    face.fps = static_cast<float>(clock_.smoothedFps);
+    face.gpuShared = CountActivity(sharing_, tracker_.FaceCount() > 0) >= 2 ? 1 : 0;
+    face.instanceSlot = slot_ < 0 ? 0 : slot_;
+    const ScopedKeep keep(kKeepTarget);
+    tracker_.Run(input.texture, input.maxUV, input.width, input.height, face, changed);
+    if (sharing_.contentRequest &&
+        (tracker_.ContentBoxFrame() < 0 || tracker_.FrameCounter() - tracker_.ContentBoxFrame() > 29))
+        tracker_.RefreshContentBox(input.texture);
+    sharing_.contentRequest = false;
+    return tracker_;
+}
+
+BeautyFrame Velvora::PrepareBeauty(const FrameInput& input, const FaceTracker& faces, bool changed) {
+    faces_.faceTable = faces.FaceTexture();
+    faces_.facePrevious = faces.FacePrevTexture();
+    faces_.landmarks = faces.LandmarkTexture();
+    faces_.landmarksPrevious = faces.LandmarkPrevTexture();
+    faces_.pose = faces.PoseTexture();
+    faces_.rows = faces.FaceRows();
+    faces_.repeatPredicted = faces.PredictedRepeatThisFrame();
+    faces_.detectionApplied = faces.DetectionAppliedThisFrame();
+    MaybeWriteStatusLine(input, faces);
     beauty_.KeepTargets(faces_.rows);
 
     // Beauty history restarts with the frame; without a model the update
@@ -129,22 +152,13 @@ bool Velvora::RunFrame(const FrameInput& input, const int32_t hostViewport[4]) {
     beauty.instanceSlot = slot_;
     beauty.faces = faces_;
     beauty.facesToDraw = std::min(beauty_.Slots(), faces_.rows);
-    beauty.settings = DeriveBeautySettings(values_);
-    beauty.shape = DeriveShapeSettings(values_);
+    beauty.settings = settings_.beauty;
+    beauty.shape = settings_.shape;
+    return beauty;
+}
 
-    stats_.EndPhase(GpuPhase::kFaceAi);
-    stats_.BeginPhase(GpuPhase::kAllSkin);
-    const BodySkinInputs body = RunBodySkin(input, beauty.settings, faceLead, changed);
-    stats_.EndPhase(GpuPhase::kAllSkin);
-    stats_.BeginPhase(GpuPhase::kFaceBeauty);
-    const ScopedKeep host(kKeepTarget);
-    if (beauty.facesToDraw > 0) {
-        const ScopedKeep faceTargets(kKeepTarget);
-        beauty_.RunFacePasses(beauty, quad_);
-    }
-    stats_.EndPhase(GpuPhase::kFaceBeauty);
-    stats_.BeginPhase(GpuPhase::kOutput);
-
+void Velvora::DrawOutput(const FrameInput& input, const int32_t hostViewport[4], const BeautyFrame& beauty,
+                         const BodySkinInputs& body, const FaceTracker& faces, bool leadFaces) {
     // A lead whose result other copies show renders it into its capture first.
     int32_t destination[4] = {hostViewport[0], hostViewport[1], hostViewport[2], hostViewport[3]};
     const bool captureWanted = frames_ - sharing_.askedAt < 5 && exact_;
@@ -156,7 +170,7 @@ bool Velvora::RunFrame(const FrameInput& input, const int32_t hostViewport[4]) {
         if (!captureWanted) capture_.Skip();
         if (captured) destination[0] = destination[1] = 0;
         // The guard hides the lead's faces wherever this frame's pictures differ.
-        const int32_t twinGuard = faceLead == nullptr ? 0 : (sharing_.knownIdentical ? 1 : 2);
+        const int32_t twinGuard = !leadFaces ? 0 : (sharing_.knownIdentical ? 1 : 2);
 
         OutputPassInputs output;
         output.hostTexture = input.texture;
@@ -167,8 +181,8 @@ bool Velvora::RunFrame(const FrameInput& input, const int32_t hostViewport[4]) {
         output.imgSize[1] = float(input.height);
         output.maxUV[0] = input.maxUV[0];
         output.maxUV[1] = input.maxUV[1];
-        output.exact = viewportMatches ? 1 : 0;
-        output.showMesh = values_[kShowFaceMesh] > 0.5f ? 1 : 0;
+        output.exact = viewportMatches_ ? 1 : 0;
+        output.showMesh = settings_.showMesh ? 1 : 0;
         output.skinModel = beauty_.SkinModelTexture();
         output.noiseRows = beauty_.Slots();
         output.body = body;
@@ -181,14 +195,11 @@ bool Velvora::RunFrame(const FrameInput& input, const int32_t hostViewport[4]) {
         composite.twinGuard = twinGuard;
         composite.body = body;
         beauty_.DrawComposite(beauty, composite);
-        DrawMatte(input, faceSource, destination);
+        DrawMatte(input, faces, destination);
     }
     if (captured) {
         capture_.Show(capture_.Texture(), 0, 0, hostViewport, false, quad_);
         sharing_.capturedAt = serial_;
         stats_.resultTakenFrames += 1;
     }
-    MatchAtFrameEnd(input);
-    stats_.EndPhase(GpuPhase::kOutput);
-    return true;
 }

@@ -50,21 +50,15 @@ void Velvora::ComputeIdentityHashes(const FrameInput& input) {
     geometry = HashInt(geometry, input.height);
     geometry = HashFloat(geometry, input.maxUV[0]);
     geometry = HashFloat(geometry, input.maxUV[1]);
-    uint64_t face = geometry;
-    for (ParamIndex index : {kMaxFaceNumber, kFaceSize, kHeadWay, kAntiFlicker, kAllSkin})
-        face = HashFloat(face, values_[index]);
-    uint64_t body = geometry;
-    for (ParamIndex index : {kHeadWay, kSmoothModel, kBlurLevel}) body = HashFloat(body, values_[index]);
-    body = HashInt(body, beauty_.Slots());
+    const SettingsHashes settings = HashSettings(geometry, values_);
+    uint64_t body = HashInt(settings.body, beauty_.Slots());
     // What the body module works out for the frame: a copy that borrows it needs the same.
-    body = HashInt(body, BodySkinWanted() ? 1 : 0);
-    body = HashInt(body, MatteWanted() ? 1 : 0);
-    uint64_t all = geometry;
-    for (uint32_t i = 0; i < kParamCount; ++i) all = HashFloat(all, values_[i]);
+    body = HashInt(body, settings_.bodySkin ? 1 : 0);
+    body = HashInt(body, settings_.matte ? 1 : 0);
     sharing_.geometryHash = geometry;
-    sharing_.faceHash = face;
+    sharing_.faceHash = settings.face;
     sharing_.bodyHash = body;
-    sharing_.allHash = all;
+    sharing_.allHash = settings.all;
 }
 
 void Velvora::CollectMatchReadbacks() {
@@ -105,13 +99,13 @@ void Velvora::CollectMatchReadbacks() {
     }
 }
 
-void Velvora::CompareWith(const FrameInput& input, Velvora* const* others, int32_t count, bool followerCheck,
+void Velvora::CompareWith(const FrameInput& input, SharingPeer* const* others, int32_t count, bool followerCheck,
                           bool faceMode, bool guard) {
     uint32_t grids[8], ids[8];
     count = count > 8 ? 8 : count;
     for (int32_t i = 0; i < count; ++i) {
-        grids[i] = others[i]->tracker_.GridTexture();
-        ids[i] = others[i]->id_;
+        grids[i] = others[i]->Tracker().GridTexture();
+        ids[i] = others[i]->Id();
     }
     MatchFlags flags;
     flags.followerCheck = followerCheck;
@@ -120,29 +114,60 @@ void Velvora::CompareWith(const FrameInput& input, Velvora* const* others, int32
     match_.Compare(tracker_, input, grids, ids, count, flags);
 }
 
-Velvora* Velvora::SharingLead() const {
+SharingPeer* Velvora::SharingLead() const {
     if (sharing_.leadId == 0) return nullptr;
-    Velvora* lead = FindInstance(sharing_.leadId);
-    if (lead == nullptr || lead == this || lead->context_ != context_ || !lead->glReady_) return nullptr;
+    SharingPeer* lead = FindInstance(sharing_.leadId);
+    if (lead == nullptr || lead == this || lead->Context() != context_ || !lead->GlReady()) return nullptr;
     return lead;
 }
 
-void Velvora::LeaveFaceFollowing(Velvora* lead, bool& changed) {
+bool Velvora::CanTakeOver(const SharingPeer* lead, bool changed) const {
+    return lead != nullptr && !changed && sharing_.geometryHash == lead->Sharing().geometryHash && !sharing_.mismatch;
+}
+
+void Velvora::LeaveFaceFollowing(SharingPeer* lead, bool& changed) {
     SharingState& s = sharing_;
-    const bool canTakeOver =
-        lead != nullptr && !changed && s.geometryHash == lead->sharing_.geometryHash && !s.mismatch;
-    if (!canTakeOver || !FaceTakeOver(*lead)) changed = true;
+    if (!CanTakeOver(lead, changed) || !FaceTakeOver(*lead)) changed = true;
     s.DropLead();
     s.knownIdentical = s.borrowedBody = s.faceFollower = false;
+}
+
+bool Velvora::ShareWithCopies(const FrameInput& input, const int32_t hostViewport[4], bool& changed) {
+    ComputeIdentityHashes(input);
+    CollectMatchReadbacks();
+    return DecideSharing(input, hostViewport, changed);
 }
 
 bool Velvora::DecideSharing(const FrameInput& input, const int32_t hostViewport[4], bool& changed) {
     SharingState& s = sharing_;
     candidateCount_ = 0;
     const bool idle = Idle();
+    SharingPeer* lead = UsableLead(changed);
+    const LeadUse use = ChooseLeadUse(lead, idle, changed);
+    if (use.showResult) {
+        s.resultReady = true;
+        s.faceFollower = s.borrowedBody = s.nearMismatch = s.mismatch = s.knownIdentical = false;
+        ResultFollowerFrame(input, hostViewport, *lead);
+        return true;
+    }
+    s.resultReady = false;
+    lead = LeaveUnusedRoles(lead, changed);
+    s.mismatch = s.nearMismatch = false;
+    if (s.useLeadFaceAi && lead != nullptr) {
+        FollowFaceAi(input, *lead, use.askForResult);
+    } else if (idle && InstanceRegistry().size() > 1) {
+        SearchCandidates();
+    } else {
+        s.ClearRecords();
+        s.leadId = 0;
+    }
+    return false;
+}
 
-    // 1. The lead must still be there, on this context and ready.
-    Velvora* lead = SharingLead();
+SharingPeer* Velvora::UsableLead(bool& changed) {
+    SharingState& s = sharing_;
+    // The lead must still be there, on this context and ready.
+    SharingPeer* lead = SharingLead();
     if (s.leadId != 0 && lead == nullptr) {
         s.resultReady = s.useLeadFaceAi = false;
         if (s.resultFollower) {
@@ -152,157 +177,147 @@ bool Velvora::DecideSharing(const FrameInput& input, const int32_t hostViewport[
         if (s.faceFollower) LeaveFaceFollowing(nullptr, changed);
         s.DropLead();
     }
-    // 2. A lead that follows someone itself is no lead.
-    if (lead != nullptr && (lead->sharing_.faceFollower || lead->sharing_.resultFollower)) {
+    // A lead that follows someone itself is no lead.
+    if (lead != nullptr && (lead->Sharing().faceFollower || lead->Sharing().resultFollower)) {
         s.resultReady = s.useLeadFaceAi = false;
         if (s.resultFollower) {
             s.resultFollower = false;
-            const bool canTakeOver = !changed && s.geometryHash == lead->sharing_.geometryHash && !s.mismatch;
-            if (!canTakeOver || !FullTakeOver(*lead)) changed = true;
+            if (!CanTakeOver(lead, changed) || !FullTakeOver(*lead)) changed = true;
         }
         if (s.faceFollower) LeaveFaceFollowing(lead, changed);
         s.DropLead();
         lead = nullptr;
     }
+    return lead;
+}
 
-    bool shareResult = false, identical30 = false;
+Velvora::LeadUse Velvora::ChooseLeadUse(const SharingPeer* lead, bool idle, bool changed) {
+    SharingState& s = sharing_;
+    LeadUse use;
     s.useLeadFaceAi = false;
-    if (lead != nullptr) {
-        const TwinRecord* record = s.FindRecord(lead->id_);
-        const int32_t moving = record != nullptr ? record->identicalMoving : 0;
-        const int32_t still = record != nullptr ? record->identicalStill : 0;
-        const bool sameSettings = s.allHash == lead->sharing_.allHash;
-        const bool noMismatch = !s.mismatch && !s.nearMismatch;
-        const bool leadIsNewer = lead->serial_ > previousSerial_;
-        // 3. Result sharing.
-        shareResult = sameSettings && lead->exact_ && idle && exact_ && !changed && noMismatch &&
-                      moving >= kShareAfterFrames && lead->sharing_.capturedAt == lead->serial_ && leadIsNewer;
-        identical30 = !shareResult && sameSettings && lead->exact_ && exact_ && idle && moving >= kShareAfterFrames;
-        // 4. Face-AI sharing.
-        if (!shareResult && idle && !changed && noMismatch && s.faceHash == lead->sharing_.faceHash && leadIsNewer)
-            s.useLeadFaceAi =
-                s.faceFollower || (!identical30 && (moving >= kShareAfterFrames || still >= kShareStillFrames));
-        if (shareResult) {
-            s.resultReady = true;
-            s.faceFollower = s.borrowedBody = s.nearMismatch = s.mismatch = s.knownIdentical = false;
-            ResultFollowerFrame(input, hostViewport, *lead);
-            return true;
-        }
-    }
-    s.resultReady = false;
+    if (lead == nullptr) return use;
+    const SharingState& l = lead->Sharing();
+    const TwinRecord* record = s.FindRecord(lead->Id());
+    const int32_t moving = record != nullptr ? record->identicalMoving : 0;
+    const int32_t still = record != nullptr ? record->identicalStill : 0;
+    const bool sameSettings = s.allHash == l.allHash;
+    const bool noMismatch = !s.mismatch && !s.nearMismatch;
+    const bool leadIsNewer = lead->Serial() > previousSerial_;
+    const bool bothExact = lead->Exact() && exact_;
+    // Its finished result, when it captured this frame's.
+    use.showResult = sameSettings && bothExact && idle && !changed && noMismatch && moving >= kShareAfterFrames &&
+                     l.capturedAt == lead->Serial() && leadIsNewer;
+    use.askForResult = !use.showResult && sameSettings && bothExact && idle && moving >= kShareAfterFrames;
+    // Else its face AI.
+    if (!use.showResult && idle && !changed && noMismatch && s.faceHash == l.faceHash && leadIsNewer)
+        s.useLeadFaceAi =
+            s.faceFollower || (!use.askForResult && (moving >= kShareAfterFrames || still >= kShareStillFrames));
+    return use;
+}
 
-    // 5. A result follower that does not share this frame takes the lead's state over.
+SharingPeer* Velvora::LeaveUnusedRoles(SharingPeer* lead, bool& changed) {
+    SharingState& s = sharing_;
+    // A result follower that does not share this frame takes the lead's state over.
     if (s.resultFollower) {
         s.resultFollower = false;
-        const bool canTakeOver =
-            lead != nullptr && !changed && s.geometryHash == lead->sharing_.geometryHash && !s.mismatch;
-        const bool continued = canTakeOver && FullTakeOver(*lead);
+        const bool continued = CanTakeOver(lead, changed) && FullTakeOver(*lead);
         if (!continued) changed = true;
         if (!continued || !s.useLeadFaceAi) {
             s.DropLead();
             lead = nullptr;
         }
     }
-    // 7. A face-AI follower that stops using the lead's face AI.
+    // A face-AI follower that stops using the lead's face AI.
     if (s.faceFollower && !s.useLeadFaceAi) {
         LeaveFaceFollowing(lead, changed);
         lead = nullptr;
     }
-    // 8.
-    s.mismatch = s.nearMismatch = false;
+    return lead;
+}
 
-    // 9. Entering or staying in face-AI following.
-    if (s.useLeadFaceAi && lead != nullptr) {
-        const TwinRecord* record = s.FindRecord(lead->id_);
-        if (!s.faceFollower) HistoryTakeOver(*lead);
-        if (!s.knownIdentical) s.knownIdentical = record != nullptr && record->identicalMoving >= kShareAfterFrames;
-        stats_.faceAiUsedFrames += 1;
-        s.faceFollower = true;
-        if (identical30) lead->sharing_.askedAt = lead->frames_;
-        Velvora* list[1] = {lead};
-        CompareWith(input, list, 1, true, true, !s.knownIdentical);
-        return false;
-    }
-    // 10. Looking for a lead.
-    if (idle && InstanceRegistry().size() > 1) {
-        SearchCandidates();
-    } else {
-        s.ClearRecords();
-        s.leadId = 0;
-    }
-    return false;
+void Velvora::FollowFaceAi(const FrameInput& input, SharingPeer& lead, bool askForResult) {
+    SharingState& s = sharing_;
+    const TwinRecord* record = s.FindRecord(lead.Id());
+    if (!s.faceFollower) HistoryTakeOver(lead);
+    if (!s.knownIdentical) s.knownIdentical = record != nullptr && record->identicalMoving >= kShareAfterFrames;
+    stats_.faceAiUsedFrames += 1;
+    s.faceFollower = true;
+    if (askForResult) lead.AskForResult();
+    SharingPeer* list[1] = {&lead};
+    CompareWith(input, list, 1, true, true, !s.knownIdentical);
 }
 
 void Velvora::SearchCandidates() {
     SharingState& s = sharing_;
-    Velvora* candidates[8];
+    SharingPeer* candidates[8];
     int32_t count = 0;
-    for (Velvora* other : InstanceRegistry()) {
-        if (other == this || other->context_ != context_ || !other->glReady_) continue;
-        const SharingState& o = other->sharing_;
+    for (SharingPeer* other : InstanceRegistry()) {
+        if (other == this || other->Context() != context_ || !other->GlReady()) continue;
+        const SharingState& o = other->Sharing();
         if (o.faceHash != s.faceHash || o.faceFollower || o.resultFollower) continue;
-        if (other->serial_ <= previousSerial_ || other->stableFrames_ <= 59) continue;
-        if (other->tracker_.FaceCount() < tracker_.FaceCount()) continue;
+        if (other->Serial() <= previousSerial_ || other->StableFrames() <= 59) continue;
+        if (other->Tracker().FaceCount() < tracker_.FaceCount()) continue;
         if (count < 8) {
             candidates[count++] = other;
             continue;
         }
         int32_t oldest = 0;
         for (int32_t i = 1; i < 8; ++i)
-            if (candidates[i]->serial_ < candidates[oldest]->serial_) oldest = i;
-        if (other->serial_ > candidates[oldest]->serial_) candidates[oldest] = other;
+            if (candidates[i]->Serial() < candidates[oldest]->Serial()) oldest = i;
+        if (other->Serial() > candidates[oldest]->Serial()) candidates[oldest] = other;
     }
     for (TwinRecord& record : s.records) {
         bool listed = false;
-        for (int32_t i = 0; i < count; ++i) listed = listed || candidates[i]->id_ == record.id;
+        for (int32_t i = 0; i < count; ++i) listed = listed || candidates[i]->Id() == record.id;
         if (!listed) record = TwinRecord{};
     }
     s.candidateMaximum = 0;
     for (int32_t i = 0; i < count; ++i) {
-        const TwinRecord* record = s.Record(candidates[i]->id_);
+        const TwinRecord* record = s.Record(candidates[i]->Id());
         if (record != nullptr) s.candidateMaximum = std::max(s.candidateMaximum, record->identicalMoving);
     }
-    Velvora* chosen = nullptr;
+    const SharingPeer* chosen = nullptr;
     for (int32_t i = 0; i < count; ++i) {
-        Velvora* c = candidates[i];
-        const TwinRecord* record = s.FindRecord(c->id_);
+        const SharingPeer* c = candidates[i];
+        const SharingState& o = c->Sharing();
+        const TwinRecord* record = s.FindRecord(c->Id());
         if (record == nullptr || record->identicalMoving < kShareAfterFrames) continue;
-        if (c->sharing_.resultReady || c->sharing_.useLeadFaceAi || c->sharing_.candidateMaximum != 0) continue;
-        if (chosen == nullptr || c->serial_ < chosen->serial_) chosen = c;
+        if (o.resultReady || o.useLeadFaceAi || o.candidateMaximum != 0) continue;
+        if (chosen == nullptr || c->Serial() < chosen->Serial()) chosen = c;
     }
     if (chosen == nullptr)
         for (int32_t i = 0; i < count; ++i) {
-            Velvora* c = candidates[i];
-            const TwinRecord* record = s.FindRecord(c->id_);
-            if (record == nullptr || record->identicalStill < kShareStillFrames || c->id_ >= id_) continue;
-            if (chosen == nullptr || c->id_ < chosen->id_) chosen = c;
+            const SharingPeer* c = candidates[i];
+            const TwinRecord* record = s.FindRecord(c->Id());
+            if (record == nullptr || record->identicalStill < kShareStillFrames || c->Id() >= id_) continue;
+            if (chosen == nullptr || c->Id() < chosen->Id()) chosen = c;
         }
-    s.leadId = chosen != nullptr ? chosen->id_ : 0;
-    for (int32_t i = 0; i < count; ++i) candidateIds_[i] = candidates[i]->id_;
+    s.leadId = chosen != nullptr ? chosen->Id() : 0;
+    for (int32_t i = 0; i < count; ++i) candidateIds_[i] = candidates[i]->Id();
     candidateCount_ = count;
 }
 
-void Velvora::ResultFollowerFrame(const FrameInput& input, const int32_t hostViewport[4], Velvora& lead) {
+void Velvora::ResultFollowerFrame(const FrameInput& input, const int32_t hostViewport[4], SharingPeer& lead) {
     SharingState& s = sharing_;
     s.resultFollower = true;
-    lead.sharing_.askedAt = lead.frames_;
+    lead.AskForResult();
     stats_.shownResultFrames += 1;
     CountActivity(s, false);
-    Velvora* list[1] = {&lead};
+    SharingPeer* list[1] = {&lead};
     CompareWith(input, list, 1, true, false, false);
     const ScopedKeep keep(kKeepTarget);
-    capture_.Show(lead.capture_.Texture(), input.texture, match_.ReductionTexture(), hostViewport, true, quad_);
-    MaybeWriteStatusLine(input, lead.tracker_);
+    capture_.Show(lead.ResultTexture(), input.texture, match_.ReductionTexture(), hostViewport, true, quad_);
+    MaybeWriteStatusLine(input, lead.Tracker());
 }
 
 void Velvora::MatchAtFrameEnd(const FrameInput& input) {
     SharingState& s = sharing_;
     if (candidateCount_ == 0) return;
-    Velvora* others[8];
+    SharingPeer* others[8];
     int32_t count = 0;
     bool allDiffer = true;
     for (int32_t i = 0; i < candidateCount_; ++i) {
-        Velvora* other = FindInstance(candidateIds_[i]);
+        SharingPeer* other = FindInstance(candidateIds_[i]);
         if (other == nullptr) continue;
         others[count++] = other;
         const TwinRecord* record = s.FindRecord(candidateIds_[i]);
@@ -311,55 +326,57 @@ void Velvora::MatchAtFrameEnd(const FrameInput& input) {
     if (count == 0) return;
     const bool sparse = allDiffer || s.stillReadbacks > 7;
     if (!sparse || (slot_ + frames_) % 16 == 0) CompareWith(input, others, count, false, false, false);
-    Velvora* lead = SharingLead();
+    SharingPeer* lead = SharingLead();
     if (lead == nullptr) return;
-    const TwinRecord* record = s.FindRecord(lead->id_);
-    if (s.allHash == lead->sharing_.allHash && exact_ && lead->exact_ && record != nullptr &&
+    const TwinRecord* record = s.FindRecord(lead->Id());
+    if (s.allHash == lead->Sharing().allHash && exact_ && lead->Exact() && record != nullptr &&
         record->identicalMoving >= kShareAfterFrames)
-        lead->sharing_.askedAt = lead->frames_;
+        lead->AskForResult();
 }
 
-bool Velvora::FullTakeOver(const Velvora& other) {
-    if (!glReady_ || !other.glReady_ || &other == this) return false;
+bool Velvora::FullTakeOver(const SharingPeer& other) {
+    if (!glReady_ || !other.GlReady() || &other == this) return false;
     const ScopedKeep keep(kKeepTarget);
-    const bool ok = tracker_.Adopt(other.tracker_) && body_.AdoptFrom(other.body_);
+    const bool ok = tracker_.Adopt(other.Tracker()) && body_.AdoptFrom(other.Body());
     if (ok) {
-        CopyBeautyHistory(other.beauty_.Targets(), beauty_.MutableTargets(), true);
-        stableFrames_ = other.stableFrames_;
+        CopyBeautyHistory(other.BeautyHistory(), beauty_.MutableTargets(), true);
+        stableFrames_ = other.StableFrames();
     }
     return ok;
 }
 
-bool Velvora::FaceTakeOver(const Velvora& other) {
-    if (!glReady_ || !other.glReady_ || &other == this) return false;
+bool Velvora::FaceTakeOver(const SharingPeer& other) {
+    if (!glReady_ || !other.GlReady() || &other == this) return false;
     const ScopedKeep keep(kKeepTarget);
-    bool ok = tracker_.Adopt(other.tracker_);
+    bool ok = tracker_.Adopt(other.Tracker());
     // A follower that showed the lead's body mask goes on from it.
     if (ok && sharing_.borrowedBody) {
-        if (other.body_.MaskValid()) ok = body_.AdoptFrom(other.body_);
+        if (other.Body().MaskValid()) ok = body_.AdoptFrom(other.Body());
         else body_.ResetMask();
     }
-    if (ok) stableFrames_ = other.stableFrames_;
+    if (ok) stableFrames_ = other.StableFrames();
     return ok;
 }
 
-void Velvora::HistoryTakeOver(const Velvora& other) {
+void Velvora::HistoryTakeOver(const SharingPeer& other) {
     const ScopedKeep keep(kKeepTarget);
-    CopyBeautyHistory(other.beauty_.Targets(), beauty_.MutableTargets(), false);
+    CopyBeautyHistory(other.BeautyHistory(), beauty_.MutableTargets(), false);
 }
 
 void Velvora::HandOverFollowers() {
     if (id_ == 0) return;
-    for (Velvora* follower : InstanceRegistry()) {
-        if (follower == this || follower->sharing_.leadId != id_) continue;
-        SharingState& f = follower->sharing_;
-        bool ok = glReady_ && follower->glReady_ && f.geometryHash == sharing_.geometryHash;
-        if (ok && f.resultFollower) ok = follower->FullTakeOver(*this);
-        else if (ok && f.faceFollower) ok = follower->FaceTakeOver(*this);
-        if (!ok) follower->resetRequest_ = true;
-        f.resultFollower = f.faceFollower = f.borrowedBody = f.knownIdentical = false;
-        f.DropLead();
-    }
+    for (SharingPeer* follower : InstanceRegistry())
+        if (follower != this && follower->Sharing().leadId == id_) follower->LeadLeaves(*this);
+}
+
+void Velvora::LeadLeaves(const SharingPeer& lead) {
+    SharingState& f = sharing_;
+    bool ok = lead.GlReady() && glReady_ && f.geometryHash == lead.Sharing().geometryHash;
+    if (ok && f.resultFollower) ok = FullTakeOver(lead);
+    else if (ok && f.faceFollower) ok = FaceTakeOver(lead);
+    if (!ok) resetRequest_ = true;
+    f.resultFollower = f.faceFollower = f.borrowedBody = f.knownIdentical = false;
+    f.DropLead();
 }
 
 void Velvora::ReleaseSharing() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "plugin/identity_hash.h"
 #include "plugin/param_table.h"
 
 namespace {
@@ -23,6 +24,20 @@ constexpr SmoothModel kSmoothModels[4] = {
 };
 
 }  // namespace
+
+void DefaultParameterValues(float* values) {
+    for (uint32_t i = 0; i < kParamCount; ++i) values[i] = kParamTable[i].defaultValue;
+}
+
+FaceSettings DeriveFaceSettings(const float* values) {
+    FaceSettings face;
+    face.maxFaces = std::clamp(static_cast<int32_t>(values[kMaxFaceNumber]) + 1, 1, 8);
+    face.smallFaces = values[kFaceSize] < 0.5f ? 1 : 0;
+    face.searchInterval = values[kAllSkin] > 0.5f ? 3 : 1;
+    face.headWay = static_cast<int32_t>(values[kHeadWay]);
+    face.smoothing = 0.25f + 0.75f * values[kAntiFlicker] / 100.f;
+    return face;
+}
 
 BeautySettings DeriveBeautySettings(const float* values) {
     BeautySettings s;
@@ -58,4 +73,31 @@ ShapeSettings DeriveShapeSettings(const float* values) {
         if (std::fabs(value) > 0.01f) shape.useWarp = 1;
     }
     return shape;
+}
+
+FrameSettings DeriveFrameSettings(const float* values) {
+    FrameSettings frame;
+    frame.face = DeriveFaceSettings(values);
+    frame.faceSlots = frame.face.maxFaces;
+    frame.beauty = DeriveBeautySettings(values);
+    frame.shape = DeriveShapeSettings(values);
+    frame.headWay = frame.face.headWay;
+    frame.allSkin = values[kAllSkin] > 0.5f;
+    frame.bodySkin =
+        frame.allSkin && (values[kBlurLevel] > 0.f || values[kColorLevel] > 0.f || values[kRedLevel] > 0.f);
+    frame.matte = values[kAlpha] > 0.5f;
+    frame.showMesh = frame.beauty.showMesh != 0;
+    return frame;
+}
+
+SettingsHashes HashSettings(uint64_t seed, const float* values) {
+    SettingsHashes hashes;
+    hashes.face = seed;
+    for (ParamIndex index : {kMaxFaceNumber, kFaceSize, kHeadWay, kAntiFlicker, kAllSkin})
+        hashes.face = HashFloat(hashes.face, values[index]);
+    hashes.body = seed;
+    for (ParamIndex index : {kHeadWay, kSmoothModel, kBlurLevel}) hashes.body = HashFloat(hashes.body, values[index]);
+    hashes.all = seed;
+    for (uint32_t i = 0; i < kParamCount; ++i) hashes.all = HashFloat(hashes.all, values[i]);
+    return hashes;
 }

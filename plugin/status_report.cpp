@@ -22,7 +22,7 @@ void Velvora::MaybeWriteStatusLine(const FrameInput& input, const FaceTracker& u
     f.steadySkips = int32_t(counters.steadySkips - s.steadySkipsSeen);
     f.effectsWithFaces = sharing_.activity;
     // The whole-body path reports a result once it has one.
-    f.allSkin = values_[kAllSkin] <= 0.5f ? "off" : (body_.MaskValid() ? "on" : "starting");
+    f.allSkin = !settings_.allSkin ? "off" : (body_.MaskValid() ? "on" : "starting");
     f.shownResultFrames = s.shownResultFrames;
     f.faceAiUsedFrames = s.faceAiUsedFrames;
     f.resultTakenFrames = s.resultTakenFrames;

@@ -254,20 +254,20 @@ TEST_F(FaceTrackerTest, ProbeFindsAFaceThatAppearsAndIsDroppedOnASettingsChange)
         rig.settings.smallFaces = 1;
         const Picture wide = Resampled(LoadTestPicture("coffee.png"), 3000, 1000);
         int frames = 0;
-        while (frames < 6 && rig.tracker.ProbeState() != 1) {
+        while (frames < 6 && rig.tracker.ProbeState() != ProbePhase::kFirstHalf) {
             rig.Run(wide);
             ++frames;
         }
-        ASSERT_EQ(rig.tracker.ProbeState(), 1);
+        ASSERT_EQ(rig.tracker.ProbeState(), ProbePhase::kFirstHalf);
         const int64_t runs = rig.tracker.Counters().finderRuns;
         rig.settings.headWay = 2;
         rig.Run(wide);
-        EXPECT_EQ(rig.tracker.ProbeState(), 0);  // dropped, not finished
+        EXPECT_EQ(rig.tracker.ProbeState(), ProbePhase::kIdle);  // dropped, not finished
         rig.Run(wide);
-        EXPECT_EQ(rig.tracker.ProbeState(), 1);  // a new probe under the new settings
+        EXPECT_EQ(rig.tracker.ProbeState(), ProbePhase::kFirstHalf);  // a new probe under the new settings
         EXPECT_EQ(rig.tracker.Counters().finderRuns, runs + 1);
         rig.Run(wide);
-        EXPECT_EQ(rig.tracker.ProbeState(), 2);  // which finishes on its second frame
+        EXPECT_EQ(rig.tracker.ProbeState(), ProbePhase::kReading);  // which finishes on its second frame
     }
 }
 
