@@ -22,6 +22,7 @@ FaceMeshDraw::FaceMeshDraw(const ShaderProgram& program, const BeautyFrame& fram
     for (int32_t i = 0; i < colorAttachments; ++i) glClearBufferfv(GL_COLOR, i, zero);
     const GLfloat farthest = 1.f;
     glClearBufferfv(GL_DEPTH, 0, &farthest);
+    PassCostClear(4);
 
     glUniform1i(program.UniformLocation("FaceT"), 0);
     glUniform1i(program.UniformLocation("LmT"), 1);

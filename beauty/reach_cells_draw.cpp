@@ -4,6 +4,7 @@
 #include "beauty/shader_sources.h"
 #include "glsl_sources.h"
 #include "gpu/gl.h"
+#include "gpu/pass_cost.h"
 #include "gpu/scoped_bindings.h"
 
 const std::string& ReachCellsVertexSource() {
@@ -15,6 +16,7 @@ void DrawOnReachCells(const ShaderProgram& program, int32_t faces, int32_t cellS
                       int32_t attachments, ReachClear clear, const ScreenQuad& quad) {
     if (clear == ReachClear::kWholeTarget) {
         for (int32_t k = 0; k < attachments; ++k) glClearBufferfv(GL_COLOR, k, outOfReach[k]);
+        PassCostClear();
     } else {
         // Only the slots this frame draws: nothing reads the others.
         GLint viewport[4] = {0, 0, 0, 0};
@@ -22,6 +24,7 @@ void DrawOnReachCells(const ShaderProgram& program, int32_t faces, int32_t cellS
         const float box[4] = {float(viewport[0]), float(viewport[1]), float(viewport[2]), float(viewport[3])};
         const ScopedScissor scissor(box);
         for (int32_t k = 0; k < attachments; ++k) glClearBufferfv(GL_COLOR, k, outOfReach[k]);
+        PassCostClear();
     }
     // Point sprites shade each cell's square once; strips of two triangles
     // shade the blocks along their diagonals twice on a block rasteriser.

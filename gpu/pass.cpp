@@ -13,6 +13,7 @@ void BeginPass(const RenderTarget& target, int32_t width, int32_t height, bool c
     if (!clear) return;
     const GLfloat zero[4] = {0.f, 0.f, 0.f, 0.f};
     for (int32_t i = 0; i < target.count; ++i) glClearBufferfv(GL_COLOR, i, zero);
+    PassCostClear();
 }
 
 Pass::Pass(const ShaderProgram& program, std::initializer_list<uint32_t> textures) : program_(program) {

@@ -98,6 +98,25 @@ void PassCostCopy(int32_t width, int32_t height) {
     tally.bytes += int64_t(width) * height * DrawBytesPerTexel();
 }
 
+void PassCostClear(int32_t depthBytes) {
+    if (!on) return;
+    GLint box[4] = {0, 0, 0, 0};
+    if (glIsEnabled(GL_SCISSOR_TEST)) {
+        glGetIntegerv(GL_SCISSOR_BOX, box);
+    } else {
+        GLint texture = 0, bound = 0;
+        glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &texture);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &box[2]);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &box[3]);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    }
+    tally.clears += 1;
+    tally.clearBytes += int64_t(box[2]) * box[3] * (DrawBytesPerTexel() + depthBytes);
+}
+
 PassCostTally PassCostRead() {
     ClosePass();
     return tally;

@@ -67,6 +67,7 @@ void RenderTarget::Clear() const {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
     const GLfloat zero[4] = {0.f, 0.f, 0.f, 0.f};
     for (int i = 0; i < count; ++i) glClearBufferfv(GL_COLOR, i, zero);
+    PassCostClear();
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previous));
 }
 

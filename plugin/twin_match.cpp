@@ -85,6 +85,7 @@ bool TwinMatch::Compare(const FaceTracker& tracker, const FrameInput& input, con
         PassCostMark();
         const GLfloat zero[4] = {0.f, 0.f, 0.f, 0.f};
         glClearBufferfv(GL_COLOR, 0, zero);
+        PassCostClear();
         quad_.Draw();
         UnbindTextureUnits(1);
         glUseProgram(0);
