@@ -32,7 +32,7 @@ void FaceTracker::Run(uint32_t host, const float maxUV[2], int32_t width, int32_
     const int32_t M = std::clamp(settings.maxFaces, 1, kMaxFaces);
     const int32_t T = DetectorTileCount(width, height, settings.smallFaces != 0);
     const int32_t NB = std::clamp(T, 1, 8);
-    if (!EnsureNetworks(M, NB)) return;
+    if (!EnsureNetworks(M, NB, false)) return;
     maxFaces_ = M;
     tiles_ = T;
 
@@ -110,6 +110,23 @@ void FaceTracker::Run(uint32_t host, const float maxUV[2], int32_t width, int32_
     } else {
         DropProbe();
         probeMode = true;
+    }
+
+    // The mesh network is made for the first frame that measures faces and
+    // goes after a while of searching without one (its layers hold nothing
+    // between frames, and the frame that finds a face measures it first).
+    if (probeMode) {
+        meshIdleFrames_ += 1;
+        if (mesh_.Ready() && meshIdleFrames_ >= meshIdleLimit_) ReleaseMesh();
+    } else {
+        meshIdleFrames_ = 0;
+        if (!EnsureNetworks(M, NB, true)) {
+            hasState_ = false;  // the next frame starts afresh
+            saved.Restore();
+            return;
+        }
+        frame_.meshLm = mesh_.Output(kMeshLandmarkLayer).Texture();
+        frame_.meshFlag = mesh_.Output(kMeshFlagLayer).Texture();
     }
 
     // 10. Search decision.
@@ -263,7 +280,7 @@ void FaceTracker::Run(uint32_t host, const float maxUV[2], int32_t width, int32_
 
 bool FaceTracker::Adopt(const FaceTracker& other) {
     if (!ready_ || !other.ready_ || !other.hasState_) return false;
-    if (!EnsureNetworks(other.meshRows_, other.detectorRows_)) {
+    if (!EnsureNetworks(other.meshRows_, other.detectorRows_, other.mesh_.Ready())) {
         hasState_ = false;
         return false;
     }
@@ -291,6 +308,7 @@ bool FaceTracker::Adopt(const FaceTracker& other) {
     allStill_ = other.allStill_;
     allSteady_ = other.allSteady_;
     faceCount_ = other.faceCount_;
+    meshIdleFrames_ = other.meshIdleFrames_;
     lastActiveSlot_ = other.lastActiveSlot_;
     rows_ = other.rows_;
     faceRows_ = other.faceRows_;

@@ -56,6 +56,13 @@ public:
     void RefreshContentBox(uint32_t host);
     // Takes over another tracker's complete face state (same picture).
     bool Adopt(const FaceTracker& other);
+    // Frees the networks and their targets while the instance uses another
+    // tracker's results; the next Run or Adopt makes them again. They hold
+    // nothing from one frame to the next that either does not redo first.
+    void ReleaseNetworks();
+    // Search frames without a face after which the mesh network's targets go
+    // (they come back with the next face).
+    void SetMeshIdleFrames(int32_t frames) { meshIdleLimit_ = frames; }
 
     // Results for the other subsystems.
     const FaceTables& Tables() const { return tables_; }
@@ -101,8 +108,11 @@ public:
 private:
     // Setup pieces.
     bool Build();
-    bool EnsureNetworks(int32_t maxFaces, int32_t detectorRows);
+    // The detector always; the mesh network when mesh is true or when it is
+    // already made (for a new face limit).
+    bool EnsureNetworks(int32_t maxFaces, int32_t detectorRows, bool mesh);
     void ReleaseDetector();
+    void ReleaseMesh();
 
     // Read-backs.
     void PollProbe();
@@ -157,6 +167,12 @@ private:
     GpuNet mesh_;
     int32_t detectorRows_ = 0;
     int32_t meshRows_ = 0;
+    int32_t meshIdleFrames_ = 0;  // search frames in a row since the mesh network last measured
+    // Three seconds at 30 frames per second: longer than a face is lost while
+    // it turns away or passes behind something, so a face that comes and goes
+    // does not make and free the targets again and again; remaking them
+    // builds no program (the context's cache keeps them).
+    int32_t meshIdleLimit_ = 90;
 
     HeadPose headPose_;
     LandmarkTracking landmarkTracking_;

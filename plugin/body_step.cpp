@@ -40,6 +40,7 @@ BodySkinInputs Velvora::RunBodySkin(const FrameInput& input, const BeautySetting
     if (lead != nullptr && lead->bodySerial_ == lead->serial_ && lead->sharing_.bodyHash == s.bodyHash &&
         lead->body_.MaskValid()) {
         s.borrowedBody = true;
+        body_.ReleaseWork();
         shownBody_ = &lead->body_;
         return BodyInputs(lead->body_, settings);
     }

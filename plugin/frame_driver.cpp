@@ -85,6 +85,7 @@ bool Velvora::RunFrame(const FrameInput& input, const int32_t hostViewport[4]) {
     const FaceTracker& faceSource = faceLead != nullptr ? faceLead->tracker_ : tracker_;
     if (faceLead != nullptr) {
         CountActivity(sharing_, false);
+        tracker_.ReleaseNetworks();
     } else {
         FaceSettings face;
         face.maxFaces = slots;

@@ -39,6 +39,7 @@ public:
     void* Context() const { return context_; }
     float Param(ParamIndex index) const { return values_[index]; }
     const FaceTracker& Tracker() const { return tracker_; }
+    FaceTracker& MutableTracker() { return tracker_; }
     int32_t FacesToDraw() const { return facesToDraw_; }
     const BeautyRenderer& Beauty() const { return beauty_; }
     const BodySkin& Body() const { return body_; }

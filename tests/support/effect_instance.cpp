@@ -6,6 +6,10 @@ const FaceTracker& EffectTracker(void* instance) {
     return static_cast<const Velvora*>(static_cast<CFFGLPlugin*>(instance))->Tracker();
 }
 
+FaceTracker& MutableEffectTracker(void* instance) {
+    return static_cast<Velvora*>(static_cast<CFFGLPlugin*>(instance))->MutableTracker();
+}
+
 const BeautyRenderer& EffectBeauty(void* instance) {
     return static_cast<const Velvora*>(static_cast<CFFGLPlugin*>(instance))->Beauty();
 }
