@@ -753,6 +753,7 @@ struct CostScene {
     const char* name;
     const Picture* picture;
     GpuMemory memory;
+    GpuMemory settled;  // after 120 frames: past the 90 search frames after which an unused mesh network goes
     FollowerMemory showing, ownBeauty;  // followers with the lead's settings and with their own beauty
 };
 
@@ -773,11 +774,12 @@ bool PrintCostReport(InProcessEffect& effect, const std::vector<CostScene>& scen
                 frames);
     double oneFaceMs = 0.0, oneFaceCpuMs = 0.0;
     for (const CostScene& scene : scenes) {
-        std::printf("%-10s GPU memory the instance holds: %.2f MB (textures %.2f MB, weight atlases among them "
+        std::printf("%-10s GPU memory the instance holds after 20 frames: %.2f MB (textures %.2f MB, weight atlases among them "
                     "%.2f MB; buffers %.2f MB; renderbuffers %.2f MB)\n",
                     scene.name, Mb(double(scene.memory.Total())), Mb(double(scene.memory.textures)),
                     Mb(double(scene.memory.atlases)), Mb(double(scene.memory.buffers)),
                     Mb(double(scene.memory.renderbuffers)));
+        std::printf("%-10s after 120 frames: %.2f MB\n", scene.name, Mb(double(scene.settled.Total())));
         for (const FollowerMemory* copy : {&scene.showing, &scene.ownBeauty})
             std::printf("%-10s a second copy over the same camera (%s, %s): the follower holds %.2f MB (textures "
                         "%.2f MB, buffers %.2f MB, renderbuffers %.2f MB), the lead beside it %.2f MB\n",
@@ -949,11 +951,12 @@ int main(int argc, char** argv) {
     std::printf("whole effect at %d x %d, default settings, %d frames after %d to settle, %s\n", kWidth, kHeight,
                 frames, kSettleFrames, reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     std::vector<CostScene> costScenes = {
-        {"no face", &noFace, {}, {}, {}},
-        {"one face", &scenarios[0].picture, {}, {}, {}},
-        {"four faces", &scenarios[1].picture, {}, {}, {}}};
+        {"no face", &noFace, {}, {}, {}, {}},
+        {"one face", &scenarios[0].picture, {}, {}, {}, {}},
+        {"four faces", &scenarios[1].picture, {}, {}, {}, {}}};
     for (CostScene& scene : costScenes)
         if (!InstanceMemory(plugin, *scene.picture, 20, &scene.memory) ||
+            !InstanceMemory(plugin, *scene.picture, 120, &scene.settled) ||
             !FollowerMemoryOf(plugin, *scene.picture, false, &scene.showing) ||
             !FollowerMemoryOf(plugin, *scene.picture, true, &scene.ownBeauty))
             return std::fprintf(stderr, "%s: plugin failed\n", scene.name), 1;
