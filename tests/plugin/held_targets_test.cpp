@@ -24,13 +24,7 @@ namespace {
 
 constexpr double kFps = 30.0;
 
-// Sensor noise: every picture differs from the one before in one texel.
-Picture Camera(const Picture& face, int frame) {
-    Picture out = face;
-    uint8_t* texel = out.Row(out.height / 72) + 4 * (out.width / 128);
-    texel[0] = static_cast<uint8_t>((texel[0] + 3 * frame) % 256);
-    return out;
-}
+Picture Camera(const Picture& face, int frame) { return NoisyCamera(face, frame); }
 
 // The face picture's size with no face in it: a soft gradient.
 Picture Empty(const Picture& like) {
