@@ -2,6 +2,7 @@
 
 #include "beauty/face_slot_targets.h"
 #include "gpu/gl.h"
+#include "gpu/pass_cost.h"
 
 FaceMeshDraw::FaceMeshDraw(const ShaderProgram& program, const BeautyFrame& frame, const FaceMesh& mesh,
                            const RenderTarget& target, int32_t slots)
@@ -14,6 +15,7 @@ FaceMeshDraw::FaceMeshDraw(const ShaderProgram& program, const BeautyFrame& fram
     pass_.Begin(target, target.width, target.height);
     const GLfloat farthest = 1.f;
     glClearBufferfv(GL_DEPTH, 0, &farthest);
+    PassCostClearDepth(4);
     pass_.Int("B", slots);
     pass_.Float("Res", float(kTileRes));
     glEnable(GL_DEPTH_TEST);

@@ -27,7 +27,10 @@ bool FaceSlotTargets::Allocate() {
     bool ok = depth != 0;
     ok = ok && raster.Create(kTileRes, kTileRes * b, GL_RGBA16F, true, 2, depth);
     ok = ok && warp.Create(kTileRes, kTileRes * b, GL_RGBA16F, true, 1, depth);
-    for (RenderTarget& t : denoise) ok = ok && t.Create(kTileRes, kTileRes * b, GL_RGBA16F, true, 2);
+    // "RawT" is this frame's resampled tile, never read a frame later: the
+    // pair shares it, and only "DenT" has a copy for each frame.
+    ok = ok && denoise[0].Create(kTileRes, kTileRes * b, GL_RGBA16F, true, 2);
+    ok = ok && denoise[1].CreateSharing(denoise[0], 1, GL_RGBA16F, true);
     ok = ok && statistics.Create(kStatisticsRes, kStatisticsRes * b, GL_RGBA32F, false, 4);
     for (RenderTarget& t : skinModel) ok = ok && t.Create(kSkinModelTexels, b, GL_RGBA32F, false, 1);
     for (RenderTarget& t : filterWork) ok = ok && t.Create(kFilterRes, kFilterRes * b, GL_RGBA32F, false, 2);
@@ -53,7 +56,8 @@ void FaceSlotTargets::Release() {
 void FaceSlotTargets::DestroyTextures() {
     raster.Destroy();
     warp.Destroy();
-    for (RenderTarget& t : denoise) t.Destroy();
+    denoise[1].Destroy();  // before the target whose "RawT" it uses
+    denoise[0].Destroy();
     statistics.Destroy();
     for (RenderTarget& t : skinModel) t.Destroy();
     for (RenderTarget& t : filterWork) t.Destroy();

@@ -26,7 +26,7 @@ static_assert(kReachCell % (kTileRes / kFilterRes) == 0, "a reach cell holds who
 struct FaceSlotTargets {
     RenderTarget raster;            // "Ras0", "Ras1" + depth
     RenderTarget warp;              // "WarpT" + depth
-    RenderTarget denoise[2];        // "DenT", "RawT"
+    RenderTarget denoise[2];        // "DenT", "RawT" (one texture for both)
     RenderTarget statistics;        // "Sum0", "Sum1", "Sum2", "Sum3"
     RenderTarget skinModel[2];      // SkinT
     RenderTarget filterWork[2];     // A, B

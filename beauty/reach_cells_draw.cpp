@@ -4,6 +4,7 @@
 #include "beauty/shader_sources.h"
 #include "glsl_sources.h"
 #include "gpu/gl.h"
+#include "gpu/pass_cost.h"
 
 const ShaderSource& ReachCellsVertexSource() {
     static const ShaderSource text(SlotPreludeSource() + glsl::gpu_cell_grid_vertex + glsl::beauty_reach_cells_vertex);
@@ -13,6 +14,7 @@ const ShaderSource& ReachCellsVertexSource() {
 void DrawOnReachCells(const Pass& pass, int32_t faces, int32_t cellSide, const float (*outOfReach)[4],
                       int32_t attachments, const ScreenQuad& quad) {
     for (int32_t k = 0; k < attachments; ++k) glClearBufferfv(GL_COLOR, k, outOfReach[k]);
+    PassCostClear();
     // Point sprites shade each cell's square once; strips of two triangles
     // shade the blocks along their diagonals twice on a block rasteriser.
     const bool points = ScreenQuad::PointsReach(cellSide);

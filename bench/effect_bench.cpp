@@ -42,7 +42,9 @@
 // 6. The cost report (also alone with --cost-only 1): no face, one face and
 //    four faces, each with new pictures, each picture twice and a still
 //    picture: per phase and per frame the passes, fragment-shader invocations
-//    and bytes the passes write, the GPU memory one instance holds, ms per
+//    and bytes the passes write, the clears and the bytes they write, the GPU
+//    memory one instance holds and what a second copy holds once it follows
+//    the first (with its settings and with its own beauty), ms per
 //    frame, and the one-face frame against the CPU reference's face landmark
 //    plus detector runs.
 //
@@ -96,6 +98,7 @@
 #include "plugin/frame_stats.h"
 #include "plugin/param_table.h"
 #include "plugin/settings_derivation.h"
+#include "plugin/sharing_state.h"
 #include "tests/support/effect_instance.h"
 #include "tests/support/gl_objects.h"
 #include "tests/support/test_seam.h"
@@ -200,6 +203,7 @@ bool RunPlugin(const PluginClient& plugin, const Picture& picture, int frames, P
 // Cost figures of one phase per frame, from the pass tally (gpu/pass_cost.h).
 struct PhaseCost {
     double passes = 0.0, fragments = 0.0, bytes = 0.0;
+    double clears = 0.0, clearBytes = 0.0;  // framebuffers cleared, bytes the clears write
 };
 enum Phase { kPhaseFaceAi, kPhaseAllSkin, kPhaseFaceBeauty, kPhaseOutput, kPhaseCount };
 
@@ -305,6 +309,8 @@ public:
                 costPasses[phase] += t.passes;
                 costTally[phase].fragments += t.fragments;
                 costTally[phase].bytes += t.bytes;
+                costTally[phase].clears += t.clears;
+                costTally[phase].clearBytes += t.clearBytes;
             };
             glFinish();
             if (costFrame) PassCostEnable(true);
@@ -480,6 +486,8 @@ public:
                 cost->phase[k].passes = double(costPasses[k]) / counted;
                 cost->phase[k].fragments = double(costTally[k].fragments) / counted;
                 cost->phase[k].bytes = double(costTally[k].bytes) / counted;
+                cost->phase[k].clears = double(costTally[k].clears) / counted;
+                cost->phase[k].clearBytes = double(costTally[k].clearBytes) / counted;
             }
             cost->ms = figures->total;
             cost->cpuMs = Median(cpu);
@@ -654,6 +662,63 @@ bool InstanceMemory(const PluginClient& plugin, const Picture& picture, int fram
     return ok;
 }
 
+GpuMemory operator-(const GpuMemory& a, const GpuMemory& b) {
+    GpuMemory d;
+    d.textures = a.textures - b.textures;
+    d.buffers = a.buffers - b.buffers;
+    d.renderbuffers = a.renderbuffers - b.renderbuffers;
+    return d;
+}
+
+// A second copy over the same camera once it follows the first: what the
+// follower holds (what goes when it is deleted) and what the lead holds
+// beside it. With the lead's settings the follower shows the lead's result;
+// with another "Color Level" it uses the lead's face AI and draws its own
+// beauty.
+struct FollowerMemory {
+    GpuMemory lead, follower;
+    const char* role = "not following";
+};
+
+bool FollowerMemoryOf(const PluginClient& plugin, const Picture& picture, bool ownBeauty, FollowerMemory* figures) {
+    constexpr int kFollowFrames = 110;  // copies share after about 95 frames of new pictures
+    HostFrame camera, leadOut, followerOut;
+    if (!camera.Create(picture.width, picture.height) || !leadOut.Create(picture.width, picture.height) ||
+        !followerOut.Create(picture.width, picture.height))
+        return false;
+    glFinish();
+    const GpuMemory before = MeasureGpuMemory();
+    FFGLViewportStruct viewport{0, 0, FFUInt32(picture.width), FFUInt32(picture.height)};
+    FFInstanceID instances[2] = {plugin.Instantiate(viewport), plugin.Instantiate(viewport)};
+    HostFrame* outputs[2] = {&leadOut, &followerOut};
+    bool ok = instances[0] != nullptr && instances[1] != nullptr;
+    if (ok && ownBeauty) plugin.SetParam(instances[1], kColorLevel, 20.f);
+    for (int i = 0; i < kFollowFrames && ok; ++i) {
+        ok = camera.Upload(Camera(picture, i));
+        const FFGLTextureStruct input = camera.Input();
+        for (int k = 0; k < 2 && ok; ++k) {
+            plugin.SetTime(instances[k], i / kFps);
+            outputs[k]->BindOutput();
+            ok = plugin.Process(instances[k], &input, outputs[k]->Framebuffer()) == FF_SUCCESS;
+        }
+    }
+    glFinish();
+    if (ok) {
+        const SharingState& sharing = EffectSharing(instances[1]);
+        figures->role = sharing.resultFollower ? "shows the lead's result"
+                        : sharing.faceFollower ? "uses the lead's face AI"
+                                               : "not following";
+    }
+    const GpuMemory both = MeasureGpuMemory();
+    if (instances[1] != nullptr) plugin.Deinstantiate(instances[1]);
+    glFinish();
+    const GpuMemory leadOnly = MeasureGpuMemory();
+    if (instances[0] != nullptr) plugin.Deinstantiate(instances[0]);
+    figures->follower = both - leadOnly;
+    figures->lead = leadOnly - before;
+    return ok;
+}
+
 // Median milliseconds of a run of a model on the CPU reference; negative
 // when the model file is not there.
 struct ReferenceTimes {
@@ -682,6 +747,8 @@ struct CostScene {
     const char* name;
     const Picture* picture;
     GpuMemory memory;
+    GpuMemory settled;  // after 120 frames: past the 90 search frames after which an unused mesh network goes
+    FollowerMemory showing, ownBeauty;  // followers with the lead's settings and with their own beauty
 };
 
 double Mb(double bytes) { return bytes / (1024.0 * 1024.0); }
@@ -696,15 +763,24 @@ bool PrintCostReport(InProcessEffect& effect, const std::vector<CostScene>& scen
         int picturesEvery;
     } cameras[] = {{"new pictures", 1}, {"each picture twice", 2}, {"still picture", 0}};
     std::printf("cost report, per frame (means over %d frames with the pass tally on; ms: median of as many with it "
-                "off); per phase: passes / fragment-shader invocations / bytes the passes write\n",
+                "off); per phase: passes / fragment-shader invocations / bytes the passes write / clears and the bytes "
+                "they write\n",
                 frames);
     double oneFaceMs = 0.0, oneFaceCpuMs = 0.0;
     for (const CostScene& scene : scenes) {
-        std::printf("%-10s GPU memory the instance holds: %.2f MB (textures %.2f MB, weight atlases among them "
+        std::printf("%-10s GPU memory the instance holds after 20 frames: %.2f MB (textures %.2f MB, weight atlases among them "
                     "%.2f MB; buffers %.2f MB; renderbuffers %.2f MB)\n",
                     scene.name, Mb(double(scene.memory.Total())), Mb(double(scene.memory.textures)),
                     Mb(double(scene.memory.atlases)), Mb(double(scene.memory.buffers)),
                     Mb(double(scene.memory.renderbuffers)));
+        std::printf("%-10s after 120 frames: %.2f MB\n", scene.name, Mb(double(scene.settled.Total())));
+        for (const FollowerMemory* copy : {&scene.showing, &scene.ownBeauty})
+            std::printf("%-10s a second copy over the same camera (%s, %s): the follower holds %.2f MB (textures "
+                        "%.2f MB, buffers %.2f MB, renderbuffers %.2f MB), the lead beside it %.2f MB\n",
+                        scene.name, copy == &scene.showing ? "same settings" : "its own Color Level", copy->role,
+                        Mb(double(copy->follower.Total())), Mb(double(copy->follower.textures)),
+                        Mb(double(copy->follower.buffers)), Mb(double(copy->follower.renderbuffers)),
+                        Mb(double(copy->lead.Total())));
         for (const auto& camera : cameras) {
             PhaseFigures f;
             CostFigures cost;
@@ -719,22 +795,25 @@ bool PrintCostReport(InProcessEffect& effect, const std::vector<CostScene>& scen
                 total.passes += p.passes;
                 total.fragments += p.fragments;
                 total.bytes += p.bytes;
+                total.clears += p.clears;
+                total.clearBytes += p.clearBytes;
             }
             if (std::string(scene.name) == "one face" && camera.picturesEvery == 1) {
                 oneFaceMs = cost.ms;
                 oneFaceCpuMs = cost.cpuMs;
             }
             std::printf("%-10s %-18s %6.1f ms (CPU %6.1f ms), %d face%s, %.2f mesh and %.2f detector runs: total %5.1f "
-                        "passes, %6.2f M fragments, %7.2f MB written",
+                        "passes, %6.2f M fragments, %7.2f MB written, %5.1f clears writing %7.2f MB",
                         scene.name, camera.name, cost.ms, cost.cpuMs, f.faces, f.faces == 1 ? "" : "s", cost.meshRuns,
-                        cost.detectorRuns, total.passes, total.fragments / 1e6, Mb(total.bytes));
+                        cost.detectorRuns, total.passes, total.fragments / 1e6, Mb(total.bytes), total.clears,
+                        Mb(total.clearBytes));
             if (cost.reachShare >= 0.0)
                 std::printf("; tiles in a face pixel's reach %.0f %%", 100.0 * cost.reachShare);
             const double phaseMs[kPhaseCount] = {f.faceAi, f.body, f.faceBeauty, f.outputComposite};
             for (int k = 0; k < kPhaseCount; ++k)
-                std::printf("; %s %.1f ms (CPU %.1f), %.1f / %.2f M / %.2f MB", phaseNames[k], phaseMs[k],
-                            f.cpuPhase[k], cost.phase[k].passes, cost.phase[k].fragments / 1e6,
-                            Mb(cost.phase[k].bytes));
+                std::printf("; %s %.1f ms (CPU %.1f), %.1f / %.2f M / %.2f MB / %.1f clears %.2f MB", phaseNames[k],
+                            phaseMs[k], f.cpuPhase[k], cost.phase[k].passes, cost.phase[k].fragments / 1e6,
+                            Mb(cost.phase[k].bytes), cost.phase[k].clears, Mb(cost.phase[k].clearBytes));
             std::printf(" (composite %.1f ms of it)", f.composite);
             std::printf("\n");
             std::fflush(stdout);
@@ -869,9 +948,14 @@ int main(int argc, char** argv) {
     std::printf("whole effect at %d x %d, default settings, %d frames after %d to settle, %s\n", kWidth, kHeight,
                 frames, kSettleFrames, reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     std::vector<CostScene> costScenes = {
-        {"no face", &noFace, {}}, {"one face", &scenarios[0].picture, {}}, {"four faces", &scenarios[1].picture, {}}};
+        {"no face", &noFace, {}, {}, {}, {}},
+        {"one face", &scenarios[0].picture, {}, {}, {}, {}},
+        {"four faces", &scenarios[1].picture, {}, {}, {}, {}}};
     for (CostScene& scene : costScenes)
-        if (!InstanceMemory(plugin, *scene.picture, 20, &scene.memory))
+        if (!InstanceMemory(plugin, *scene.picture, 20, &scene.memory) ||
+            !InstanceMemory(plugin, *scene.picture, 120, &scene.settled) ||
+            !FollowerMemoryOf(plugin, *scene.picture, false, &scene.showing) ||
+            !FollowerMemoryOf(plugin, *scene.picture, true, &scene.ownBeauty))
             return std::fprintf(stderr, "%s: plugin failed\n", scene.name), 1;
     if (costOnly) {
         plugin.Unload();

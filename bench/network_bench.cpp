@@ -157,6 +157,7 @@ void LayerTable(GpuNet& net, const ModelData& model, int runs, double cpuMs, con
 
 void Bench(const char* label, const ModelData& model, const NetworkTable& table, int runs, bool layers) {
     GpuNet net;
+    net.KeepEveryLayer(true);  // the digest covers every layer
     const Clock::time_point built0 = Clock::now();
     if (!net.Build(model.layers, model.layerCount, model.blob, model.atlasRows, model.inputWidth, model.inputHeight, 1)) {
         std::printf("%-13s GPU net does not build\n", label);

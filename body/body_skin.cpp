@@ -39,16 +39,7 @@ bool BodySkin::Build(const ShaderSource& prelude) {
               cellsProgram_.Build(vertex, cellDefine + maskPiece + glsl::body_body_cells);
     pointCells_ = ScreenQuad::PointsReach(kGridCell);
     ok = ok && quad_.Initialise();
-    const ModelData& model = SegmentationModel();
-    ok = ok && net_.Build(model.layers, model.layerCount, model.blob, model.atlasRows, model.inputWidth,
-                          model.inputHeight, 1);
-    ok = ok && masks_[0].Create(kViewWidth, kMaskRows, GL_RGBA16F, true, 1) &&
-         masks_[1].Create(kViewWidth, kMaskRows, GL_RGBA16F, true, 1);
-    ok = ok && statistics_.Create(kGridWidth, kGridHeight, GL_RGBA32F, false, 2) &&
-         blur_[0].Create(kGridWidth, kGridHeight, GL_RGBA32F, false, 2) &&
-         blur_[1].Create(kGridWidth, kGridHeight, GL_RGBA32F, false, 2) &&
-         coefficients_.Create(kGridWidth, kGridHeight, GL_RGBA16F, true, 2) &&
-         cells_.Create(kGridWidth / kGridCell, kGridHeight / kGridCell, GL_RGBA8, false, 1);
+    ok = ok && EnsureWork();
     ok = ok && noSkinModel_.Create(kSkinTableWidth, kSkinTableRows, GL_RGBA32F, false, 1);
     if (!ok) {
         Teardown();
@@ -58,23 +49,41 @@ bool BodySkin::Build(const ShaderSource& prelude) {
     return true;
 }
 
-void BodySkin::Teardown() {
+bool BodySkin::EnsureWork() {
+    bool ok = true;
+    if (!net_.Ready()) {
+        const ModelData& model = SegmentationModel();
+        ok = net_.Build(model.layers, model.layerCount, model.blob, model.atlasRows, model.inputWidth,
+                        model.inputHeight, 1);
+    }
+    for (RenderTarget& mask : masks_)
+        ok = ok && (mask.Exists() || mask.Create(kViewWidth, kMaskRows, GL_RGBA16F, true, 1));
+    for (RenderTarget& blur : blur_)
+        ok = ok && (blur.Exists() || blur.Create(kGridWidth, kGridHeight, GL_RGBA32F, false, 2));
+    ok = ok && (coefficients_.Exists() || coefficients_.Create(kGridWidth, kGridHeight, GL_RGBA16F, true, 2));
+    ok = ok && (cells_.Exists() || cells_.Create(kGridWidth / kGridCell, kGridHeight / kGridCell, GL_RGBA8, false, 1));
+    return ok;
+}
+
+void BodySkin::ReleaseWork() {
     net_.Teardown();
-    masks_[0].Destroy();
-    masks_[1].Destroy();
-    statistics_.Destroy();
-    blur_[0].Destroy();
-    blur_[1].Destroy();
+    for (RenderTarget& mask : masks_) mask.Destroy();
+    for (RenderTarget& blur : blur_) blur.Destroy();
     coefficients_.Destroy();
     cells_.Destroy();
+    matte_.Teardown();
+    matteReady_ = false;
+    ResetMask();
+}
+
+void BodySkin::Teardown() {
+    ReleaseWork();
     noSkinModel_.Destroy();
     viewProgram_.Release();
     maskProgram_.Release();
     statisticsProgram_.Release();
     blurProgram_.Release();
     cellsProgram_.Release();
-    matte_.Teardown();
-    matteReady_ = false;
     quad_.Release();
     ready_ = false;
     maskValid_ = false;
@@ -91,7 +100,7 @@ void BodySkin::ResetMask() {
 }
 
 bool BodySkin::AdoptFrom(const BodySkin& other) {
-    if (!ready_ || !other.ready_) return false;
+    if (!ready_ || !other.ready_ || !EnsureWork()) return false;
     if (!other.maskValid_) {
         ResetMask();
         return true;
@@ -110,7 +119,7 @@ bool BodySkin::AdoptFrom(const BodySkin& other) {
 }
 
 void BodySkin::RunFrame(const BodyFrame& frame) {
-    if (!ready_) return;
+    if (!ready_ || !EnsureWork()) return;
     const ScopedKeep keep(kKeepTarget);
     bool shortcut = false;
     if (frame.reset) {
@@ -145,7 +154,7 @@ void BodySkin::RunFrame(const BodyFrame& frame) {
         wholeGridRun_ = wholeGrid_ || shortcut;
         if (!wholeGridRun_) CellsPass();
         StatisticsPass(frame);
-        BlurPass(statistics_, blur_[0], 1.f, 0.f, 0, 1, frame);
+        BlurPass(blur_[1], blur_[0], 1.f, 0.f, 0, 1, frame);
         BlurPass(blur_[0], blur_[1], 0.f, 1.f, 1, 2, frame);
         BlurPass(blur_[1], blur_[0], 1.f, 0.f, 0, 3, frame);
         BlurPass(blur_[0], coefficients_, 0.f, 1.f, 0, 4, frame);
@@ -230,7 +239,7 @@ void BodySkin::StatisticsPass(const BodyFrame& frame) {
     Pass pass(statisticsProgram_, {{"Host", frame.host}, {"BodyM", MaskTexture()}, {"BodyCells", cells_.Texture(0)}});
     pass.Vec2("MaxUV", frame.maxUV[0], frame.maxUV[1]);
     pass.Vec2("ImgSize", frame.imgSize[0], frame.imgSize[1]);
-    DrawGridCells(pass, statistics_, 0, frame);
+    DrawGridCells(pass, blur_[1], 0, frame);
 }
 
 void BodySkin::BlurPass(const RenderTarget& source, const RenderTarget& target, float dirX, float dirY,

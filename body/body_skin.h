@@ -41,6 +41,11 @@ public:
     void ResetMask();
     // Takes over another instance's mask (same picture).
     bool AdoptFrom(const BodySkin& other);
+    // Frees the network and every target while the instance shows another
+    // instance's body; RunFrame and AdoptFrom make them again, cleared. Both
+    // start from a forgotten mask or an adopted one, with a new network run
+    // and new statistics, so nothing the targets held is missed.
+    void ReleaseWork();
     // Once per frame while the body path is on; leaves framebuffer binding and
     // viewport as found.
     void RunFrame(const BodyFrame& frame);
@@ -66,6 +71,8 @@ private:
     friend struct TestSeam;  // filters the whole grid for a reference
 
     bool Build(const ShaderSource& prelude);
+    // Makes the network and the targets that are missing; false when one cannot be made.
+    bool EnsureWork();
     void ViewPass(const BodyFrame& frame);
     void NetSlice();
     void MaskPass(const BodyFrame& frame);
@@ -87,7 +94,8 @@ private:
 
     GpuNet net_;
     RenderTarget masks_[2];
-    RenderTarget statistics_;
+    // The statistics pass writes blur_[1], which the first blur has read
+    // before the second writes it again.
     RenderTarget blur_[2];
     RenderTarget coefficients_;
     RenderTarget cells_;        // one texel per cell of grid texels: 1 where a picture pass reads

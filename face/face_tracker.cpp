@@ -32,7 +32,7 @@ void FaceTracker::Run(uint32_t host, const float maxUV[2], int32_t width, int32_
     settings_ = settings;
     const int32_t maxFaces = std::clamp(settings.maxFaces, 1, kMaxFaces);
     const int32_t tiles = DetectorTileCount(width, height, settings.smallFaces != 0);
-    if (!EnsureNetworks(maxFaces, DetectorRowsFor(tiles))) return;
+    if (!EnsureNetworks(maxFaces, DetectorRowsFor(tiles), false)) return;
     maxFaces_ = maxFaces;
     tiles_ = tiles;
 
@@ -49,6 +49,21 @@ void FaceTracker::Run(uint32_t host, const float maxUV[2], int32_t width, int32_
     const int32_t signature = SearchSignature();
     const SearchPlan plan = PlanSearch(SearchStateNow(restart, signature), SearchSettingsNow());
     if (plan.dropProbe) DropProbe();
+    // The mesh network is made for the first frame that measures faces and
+    // goes after a while of searching without one (its layers hold nothing
+    // between frames, and the frame that finds a face measures it first).
+    if (plan.probeFrame) {
+        meshIdleFrames_ += 1;
+        if (mesh_.Ready() && meshIdleFrames_ >= meshIdleLimit_) ReleaseMesh();
+    } else {
+        meshIdleFrames_ = 0;
+        if (!EnsureNetworks(maxFaces_, DetectorRowsFor(tiles_), true)) {
+            hasState_ = false;  // the next frame starts afresh
+            return;
+        }
+        frame_.meshLm = mesh_.Output(kMeshLandmarkLayer).Texture();
+        frame_.meshFlag = mesh_.Output(kMeshFlagLayer).Texture();
+    }
     lost_ = plan.lostAfter;
     if (plan.restartStillCheck) change_.RestartStillCheck();
     tileRotation_ = plan.nextTileRotation;
@@ -216,7 +231,7 @@ void FaceTracker::FaceFramePasses(const SearchPlan& plan, bool restart) {
 
 bool FaceTracker::Adopt(const FaceTracker& other) {
     if (!ready_ || !other.ready_ || !other.hasState_) return false;
-    if (!EnsureNetworks(other.meshRows_, other.detectorRows_)) {
+    if (!EnsureNetworks(other.meshRows_, other.detectorRows_, other.mesh_.Ready())) {
         hasState_ = false;
         return false;
     }
@@ -242,6 +257,7 @@ bool FaceTracker::Adopt(const FaceTracker& other) {
     allStill_ = other.allStill_;
     allSteady_ = other.allSteady_;
     faceCount_ = other.faceCount_;
+    meshIdleFrames_ = other.meshIdleFrames_;
     lastActiveSlot_ = other.lastActiveSlot_;
     rows_ = other.rows_;
     faceRows_ = other.faceRows_;

@@ -57,6 +57,12 @@ public:
     void RefreshContentBox(uint32_t host);
     // Takes over another tracker's complete face state (same picture).
     bool Adopt(const FaceTracker& other);
+    // Frees the networks and their targets while the instance uses another
+    // tracker's results; the next Run or Adopt makes them again. They hold
+    // nothing from one frame to the next that either does not redo first.
+    void ReleaseNetworks();
+    // Search frames without a face after which the mesh network's targets go
+    // (they come back with the next face).
 
     // Results for the other subsystems.
     const FaceTables& Tables() const { return tables_; }
@@ -96,10 +102,15 @@ public:
     const GpuNet& DetectorNet() const { return detector_; }
 
 private:
+    friend struct TestSeam;  // keeps the mesh network however long no face is seen
+
     // Setup pieces.
     bool Build();
-    bool EnsureNetworks(int32_t maxFaces, int32_t detectorRows);
+    // The detector always; the mesh network when mesh is true or when it is
+    // already made (for a new face limit).
+    bool EnsureNetworks(int32_t maxFaces, int32_t detectorRows, bool mesh);
     void ReleaseDetector();
+    void ReleaseMesh();
 
     // The frame's steps.
     void DescribeFrame(uint32_t host, const float maxUV[2], int32_t width, int32_t height);
@@ -163,6 +174,12 @@ private:
     GpuNet mesh_;
     int32_t detectorRows_ = 0;
     int32_t meshRows_ = 0;
+    int32_t meshIdleFrames_ = 0;  // search frames in a row since the mesh network last measured
+    // Three seconds at 30 frames per second: longer than a face is lost while
+    // it turns away or passes behind something, so a face that comes and goes
+    // does not make and free the targets again and again; remaking them
+    // builds no program (the context's cache keeps them).
+    int32_t meshIdleLimit_ = 90;
 
     HeadPose headPose_;
     LandmarkTracking landmarkTracking_;

@@ -67,11 +67,20 @@ void FaceTracker::ReleaseDetector() {
     detectorRows_ = 0;
 }
 
-void FaceTracker::Release() {
-    ReleaseDetector();
+void FaceTracker::ReleaseMesh() {
     mesh_.Teardown();
     mesh_.SetGate(0);
     meshRows_ = 0;
+    meshIdleFrames_ = 0;
+}
+
+void FaceTracker::ReleaseNetworks() {
+    ReleaseDetector();
+    ReleaseMesh();
+}
+
+void FaceTracker::Release() {
+    ReleaseNetworks();
     DropFaceReadback();
     cells_.Destroy();
     content_.Destroy();
@@ -111,7 +120,7 @@ void FaceTracker::Release() {
     ready_ = false;
 }
 
-bool FaceTracker::EnsureNetworks(int32_t maxFaces, int32_t detectorRows) {
+bool FaceTracker::EnsureNetworks(int32_t maxFaces, int32_t detectorRows, bool mesh) {
     if (!detector_.Ready() || detectorRows_ != detectorRows) {
         ReleaseDetector();
         const ModelData& model = FaceDetectorModel();
@@ -124,9 +133,8 @@ bool FaceTracker::EnsureNetworks(int32_t maxFaces, int32_t detectorRows) {
         }
         detectorRows_ = detectorRows;
     }
-    if (!mesh_.Ready() || meshRows_ != maxFaces) {
-        mesh_.Teardown();
-        meshRows_ = 0;
+    if ((mesh || mesh_.Ready()) && meshRows_ != maxFaces) {
+        ReleaseMesh();
         const ModelData& model = FaceMeshModel();
         if (!mesh_.Build(model.layers, model.layerCount, model.blob, model.atlasRows, model.inputWidth,
                          model.inputHeight, maxFaces))

@@ -79,6 +79,7 @@ bool Pass::Begin(const RenderTarget& target, int32_t width, int32_t height, bool
     if (!clear) return true;
     const GLfloat zero[4] = {0.f, 0.f, 0.f, 0.f};
     for (int32_t i = 0; i < target.count; ++i) glClearBufferfv(GL_COLOR, i, zero);
+    PassCostClear();
     return true;
 }
 

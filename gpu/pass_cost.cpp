@@ -98,6 +98,38 @@ void PassCostCopy(int32_t width, int32_t height) {
     tally.bytes += int64_t(width) * height * DrawBytesPerTexel();
 }
 
+namespace {
+// Texels a clear of the bound draw framebuffer writes: the scissor box when
+// the scissor test is on, else the whole first colour attachment.
+int64_t ClearedTexels() {
+    GLint box[4] = {0, 0, 0, 0};
+    if (glIsEnabled(GL_SCISSOR_TEST)) {
+        glGetIntegerv(GL_SCISSOR_BOX, box);
+    } else {
+        GLint texture = 0, bound = 0;
+        glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &texture);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &box[2]);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &box[3]);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    }
+    return int64_t(box[2]) * box[3];
+}
+}  // namespace
+
+void PassCostClear(int32_t depthBytes) {
+    if (!on) return;
+    tally.clears += 1;
+    tally.clearBytes += ClearedTexels() * (DrawBytesPerTexel() + depthBytes);
+}
+
+void PassCostClearDepth(int32_t depthBytes) {
+    if (!on) return;
+    tally.clearBytes += ClearedTexels() * depthBytes;
+}
+
 PassCostTally PassCostRead() {
     ClosePass();
     return tally;

@@ -8,7 +8,9 @@
 // where the context has one (read back at once, so timings taken with the
 // tally on mean nothing), otherwise from the viewport's area; bytes are
 // fragments times the bytes per texel of every colour attachment the pass
-// draws to (a fragment that discards is counted as written).
+// draws to (a fragment that discards is counted as written). Clears are
+// counted apart: how many framebuffers were cleared and the bytes a clear
+// writes (every texel of the cleared attachments, whatever the viewport).
 #pragma once
 #include <cstdint>
 
@@ -16,6 +18,8 @@ struct PassCostTally {
     int64_t passes = 0;
     int64_t fragments = 0;
     int64_t bytes = 0;
+    int64_t clears = 0;
+    int64_t clearBytes = 0;
 };
 
 // Turning the tally on starts from zero; turning it off closes the last pass.
@@ -29,5 +33,12 @@ void PassCostMark();
 // Called by a copy of width x height texels into the bound draw framebuffer:
 // one pass, its bytes, no fragments of ours.
 void PassCostCopy(int32_t width, int32_t height);
+// Called after every colour attachment of the bound draw framebuffer was
+// cleared (within the scissor box when the scissor test is on); depthBytes
+// per texel for a depth attachment cleared with them.
+void PassCostClear(int32_t depthBytes = 0);
+// Called after the depth attachment alone was cleared, in the same clear as
+// the colour attachments a PassCostClear() already counted.
+void PassCostClearDepth(int32_t depthBytes);
 // Closes the pass in progress and answers the figures so far.
 PassCostTally PassCostRead();

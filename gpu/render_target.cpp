@@ -73,6 +73,7 @@ void RenderTarget::Clear() const {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
     const GLfloat zero[4] = {0.f, 0.f, 0.f, 0.f};
     for (int i = 0; i < count; ++i) glClearBufferfv(GL_COLOR, i, zero);
+    PassCostClear();
 }
 
 bool QueueTargetReads(uint32_t buffer, std::initializer_list<TargetRead> reads, void** fence) {
@@ -102,17 +103,35 @@ void RenderTarget::TakeFrom(RenderTarget& other) noexcept {
     width = other.width;
     height = other.height;
     count = other.count;
+    borrowed = other.borrowed;
+    other.borrowed = 0;
     other.framebuffer = 0;
     for (uint32_t& texture : other.textures) texture = 0;
     other.width = other.height = other.count = 0;
 }
 
+bool RenderTarget::CreateSharing(const RenderTarget& owner, int32_t shared, uint32_t internalFormat, bool linear) {
+    if (!owner.Exists() || shared < 0 || shared >= owner.count ||
+        !Create(owner.width, owner.height, internalFormat, linear, owner.count))
+        return false;
+    glDeleteTextures(1, &textures[shared]);
+    textures[shared] = owner.textures[shared];
+    borrowed = 1u << shared;
+    GLint previousFramebuffer = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousFramebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, kDrawBuffers[shared], GL_TEXTURE_2D, textures[shared], 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer));
+    return true;
+}
+
 void RenderTarget::Destroy() {
     if (framebuffer != 0) glDeleteFramebuffers(1, &framebuffer);
-    for (uint32_t& texture : textures) {
-        if (texture != 0) glDeleteTextures(1, &texture);
-        texture = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (textures[i] != 0 && (borrowed & (1u << i)) == 0) glDeleteTextures(1, &textures[i]);
+        textures[i] = 0;
     }
+    borrowed = 0;
     framebuffer = 0;
     width = 0;
     height = 0;

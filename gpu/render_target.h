@@ -19,11 +19,17 @@ struct RenderTarget {
     int32_t width = 0;
     int32_t height = 0;
     int32_t count = 0;
+    uint32_t borrowed = 0;  // bit i: texture i belongs to another target
 
     // internalFormat is GL_RGBA32F or GL_RGBA16F in practice. depthRenderbuffer
     // 0 means none; the caller owns it.
     bool Create(int32_t w, int32_t h, uint32_t internalFormat, bool linear, int32_t attachments,
                 uint32_t depthRenderbuffer = 0);
+    // Like Create with owner's size and attachment count, but attachment
+    // `shared` is owner's texture, which owner keeps (and must outlive this
+    // target): for the two targets of a pair whose attachment no frame reads
+    // back from the frame before.
+    bool CreateSharing(const RenderTarget& owner, int32_t shared, uint32_t internalFormat, bool linear);
     void Destroy();
     // Copies every attachment texel for texel into the same attachment of a
     // target of the same shape; raises PassCounter once per attachment.

@@ -57,20 +57,18 @@ bool GpuNet::Build(const LayerRecord* layers, int32_t layerCount, const uint8_t*
     }
     if (ok) {
         const size_t count = static_cast<size_t>(std::max(layerCount, 0));
-        outputs_.resize(count);
-        temps_.resize(count);
         fused_.assign(count, false);
+        for (int32_t j = 0; j < layerCount; ++j)
+            fused_[static_cast<size_t>(j)] = layers[j].type == kSeparableLayer && SeparableRunsFused(layers[j]);
+        ok = MakeTargets();
+    }
+    if (ok) {
+        const size_t count = static_cast<size_t>(std::max(layerCount, 0));
         depthwise_.assign(count, {});
         programs_.reset(new ShaderProgram[2 * count]);
         for (int32_t j = 0; j < layerCount && ok; ++j) {
             const LayerRecord& layer = layers[j];
             const size_t at = static_cast<size_t>(j);
-            ok = outputs_[at].Create(Slices(layer.Cout) * layer.OutW, layer.OutH * batch, GL_RGBA32F, false, 1);
-            if (ok && layer.type == kSeparableLayer) {
-                fused_[at] = SeparableRunsFused(layer);
-                if (!fused_[at])
-                    ok = temps_[at].Create(Slices(layer.Cin) * layer.OutW, layer.OutH * batch, GL_RGBA32F, false, 1);
-            }
             ShaderSource defines = LayerDefines(layer);
             if (ok && layer.type == kSeparableLayer && fused_[at]) {
                 depthwise_[at] = DepthwiseTerms(layer, blob);
@@ -98,10 +96,10 @@ void GpuNet::Teardown() {
     programs_.reset();
     quad_.Release();
     input_.Destroy();
-    for (RenderTarget& target : outputs_) target.Destroy();
-    for (RenderTarget& target : temps_) target.Destroy();
-    outputs_.clear();
-    temps_.clear();
+    for (RenderTarget& target : targets_) target.Destroy();
+    targets_.clear();
+    outputOf_.clear();
+    tempOf_.clear();
     fused_.clear();
     depthwise_.clear();
     if (atlasKey_ != nullptr) ReleaseShared(atlasKey_);
@@ -110,10 +108,79 @@ void GpuNet::Teardown() {
     ready_ = false;
 }
 
+bool GpuNet::MakeTargets() {
+    struct Use {
+        int32_t layer, first, last, width, height;  // written at step first, last read at step last
+        bool temp;
+    };
+    const int32_t n = layerCount_;
+    std::vector<int32_t> lastRead(static_cast<size_t>(n), -1);
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t from : {layers_[i].in, layers_[i].res, layers_[i].Sc - 1, layers_[i].Rsc - 1})
+            if (from >= 0 && from < i) lastRead[static_cast<size_t>(from)] = i;
+    std::vector<Use> uses;
+    for (int32_t j = 0; j < n; ++j) {
+        const LayerRecord& layer = layers_[j];
+        const int32_t height = layer.OutH * batch_;
+        const bool result = lastRead[static_cast<size_t>(j)] < 0;
+        uses.push_back({j, j, result ? n : lastRead[static_cast<size_t>(j)], Slices(layer.Cout) * layer.OutW, height,
+                        false});
+        if (layer.type == kSeparableLayer && !fused_[static_cast<size_t>(j)])
+            uses.push_back({j, j, j, Slices(layer.Cin) * layer.OutW, height, true});
+    }
+    // Results first, each alone; then every other use goes to the free shared
+    // target that grows least, or to a new one.
+    struct Shared {
+        int32_t width, height, busyUntil;
+    };
+    std::vector<Shared> shared;
+    std::vector<int32_t> slotOf(uses.size(), -1);
+    for (size_t u = 0; u < uses.size(); ++u) {
+        const Use& use = uses[u];
+        if (use.last == n || keepEveryLayer_) {
+            slotOf[u] = static_cast<int32_t>(shared.size());
+            shared.push_back({use.width, use.height, n + 1});
+            continue;
+        }
+        int32_t best = -1;
+        int64_t bestGrowth = 0;
+        for (size_t s = 0; s < shared.size(); ++s) {
+            if (shared[s].busyUntil >= use.first) continue;
+            const int64_t growth = int64_t(std::max(shared[s].width, use.width)) * std::max(shared[s].height, use.height) -
+                                   int64_t(shared[s].width) * shared[s].height;
+            if (best < 0 || growth < bestGrowth) {
+                best = static_cast<int32_t>(s);
+                bestGrowth = growth;
+            }
+        }
+        if (best < 0) {
+            best = static_cast<int32_t>(shared.size());
+            shared.push_back({use.width, use.height, use.last});
+        }
+        Shared& s = shared[static_cast<size_t>(best)];
+        s.width = std::max(s.width, use.width);
+        s.height = std::max(s.height, use.height);
+        s.busyUntil = use.last;
+        slotOf[u] = best;
+    }
+    targets_.resize(shared.size());
+    outputOf_.assign(static_cast<size_t>(n), -1);
+    tempOf_.assign(static_cast<size_t>(n), -1);
+    for (size_t u = 0; u < uses.size(); ++u)
+        (uses[u].temp ? tempOf_ : outputOf_)[static_cast<size_t>(uses[u].layer)] = slotOf[u];
+    for (size_t s = 0; s < shared.size(); ++s)
+        if (!targets_[s].Create(shared[s].width, shared[s].height, GL_RGBA32F, false, 1)) return false;
+    return true;
+}
+
 const RenderTarget& GpuNet::Output(int32_t layer) const {
     static const RenderTarget kEmpty;
-    if (layer < 0 || static_cast<size_t>(layer) >= outputs_.size()) return kEmpty;
-    return outputs_[static_cast<size_t>(layer)];
+    if (layer < 0 || static_cast<size_t>(layer) >= outputOf_.size()) return kEmpty;
+    return targets_[static_cast<size_t>(outputOf_[static_cast<size_t>(layer)])];
+}
+
+const RenderTarget& GpuNet::Temp(int32_t layer) const {
+    return targets_[static_cast<size_t>(tempOf_[static_cast<size_t>(layer)])];
 }
 
 int32_t GpuNet::ProgramCount() const {
@@ -130,27 +197,28 @@ void GpuNet::Run(int32_t rows, int32_t first, int32_t last) {
     first = std::max(first, 0);
     for (int32_t i = first; i <= last; ++i) {
         const LayerRecord& layer = layers_[i];
-        const RenderTarget& sourceTarget = layer.in < 0 ? input_ : outputs_[static_cast<size_t>(layer.in)];
+        const RenderTarget& sourceTarget = layer.in < 0 ? input_ : Output(layer.in);
         const uint32_t source = sourceTarget.Texture(0);
         const uint32_t residual = layer.res == kNoResidual     ? atlas_
                                   : layer.res == kNetworkInput ? input_.Texture(0)
-                                                               : outputs_[static_cast<size_t>(layer.res)].Texture(0);
-        const uint32_t scale = layer.Sc < 1 ? atlas_ : outputs_[static_cast<size_t>(layer.Sc - 1)].Texture(0);
-        const uint32_t residualScale =
-            layer.Rsc < 1 ? atlas_ : outputs_[static_cast<size_t>(layer.Rsc - 1)].Texture(0);
-        const RenderTarget& output = outputs_[static_cast<size_t>(i)];
+                                                               : Output(layer.res).Texture(0);
+        const uint32_t scale = layer.Sc < 1 ? atlas_ : Output(layer.Sc - 1).Texture(0);
+        const uint32_t residualScale = layer.Rsc < 1 ? atlas_ : Output(layer.Rsc - 1).Texture(0);
+        const RenderTarget& output = Output(i);
+        const int32_t width = Slices(layer.Cout) * layer.OutW;
 
         const ShaderProgram* programs = &programs_[2 * static_cast<size_t>(i)];
         if (layer.type == kSeparableLayer && !fused_[static_cast<size_t>(i)]) {
-            const RenderTarget& temp = temps_[static_cast<size_t>(i)];
+            const RenderTarget& temp = Temp(i);
             const uint32_t depthwiseUnits[4] = {atlas_, source, residual, gate_};
-            DrawPass(programs[0], layer, {}, depthwiseUnits, 4, sourceTarget, temp, rows);
+            DrawPass(programs[0], layer, {}, depthwiseUnits, 4, sourceTarget, temp, Slices(layer.Cin) * layer.OutW,
+                     rows);
             const uint32_t pointwiseUnits[4] = {atlas_, temp.Texture(0), residual, gate_};
-            DrawPass(programs[1], layer, {}, pointwiseUnits, 4, temp, output, rows);
+            DrawPass(programs[1], layer, {}, pointwiseUnits, 4, temp, output, width, rows);
             continue;
         }
         const uint32_t units[6] = {atlas_, source, residual, gate_, scale, residualScale};
-        DrawPass(programs[0], layer, depthwise_[static_cast<size_t>(i)], units, 6, sourceTarget, output, rows);
+        DrawPass(programs[0], layer, depthwise_[static_cast<size_t>(i)], units, 6, sourceTarget, output, width, rows);
     }
 }
 
@@ -168,16 +236,18 @@ GpuNet::Kernel GpuNet::KernelOf(const LayerRecord& layer) {
 
 void GpuNet::DrawPass(const ShaderProgram& program, const LayerRecord& layer, const std::vector<float>& depthwise,
                       const uint32_t* units, int unitCount, const RenderTarget& source, const RenderTarget& target,
-                      int32_t rows) const {
+                      int32_t width, int32_t rows) const {
     Pass pass(program, units, unitCount);
     SetLayerUniforms(program, layer, source);
     if (!depthwise.empty())
         glUniform4fv(program.UniformLocation("DepthwiseW"), static_cast<GLsizei>(depthwise.size() / 4),
                      depthwise.data());
     // The clear is for the items this run leaves out, which must read as zero;
-    // a run over every item writes every texel itself.
+    // a run over every item writes every texel itself. A target larger than
+    // the layer is shared by several, and is read only where this run wrote.
     const int32_t height = rows * layer.OutH;
-    pass.Draw(target, target.width, height, quad_, height < target.height);
+    const bool result = width == target.width && layer.OutH * batch_ == target.height;
+    pass.Draw(target, width, height, quad_, result && height < target.height);
 }
 
 std::vector<float> GpuNet::DepthwiseTerms(const LayerRecord& layer, const uint8_t* blob) {
@@ -261,13 +331,13 @@ void GpuNet::SetLayerUniforms(const ShaderProgram& program, const LayerRecord& l
                 1.0f / float(std::max(atlasRows_, 1)));
     glUniform2f(program.UniformLocation("SrcScale"), 1.0f / float(std::max(source.width, 1)),
                 1.0f / float(std::max(source.height, 1)));
-    const RenderTarget& res = layer.res >= 0 ? outputs_[static_cast<size_t>(layer.res)] : input_;
+    const RenderTarget& res = layer.res >= 0 ? Output(layer.res) : input_;
     glUniform2f(program.UniformLocation("ResScale"), 1.0f / float(std::max(res.width, 1)),
                 1.0f / float(std::max(res.height, 1)));
-    const RenderTarget& scale = layer.Sc > 0 ? outputs_[static_cast<size_t>(layer.Sc - 1)] : input_;
+    const RenderTarget& scale = layer.Sc > 0 ? Output(layer.Sc - 1) : input_;
     glUniform2f(program.UniformLocation("ScScale"), 1.0f / float(std::max(scale.width, 1)),
                 1.0f / float(std::max(scale.height, 1)));
-    const RenderTarget& residualScale = layer.Rsc > 0 ? outputs_[static_cast<size_t>(layer.Rsc - 1)] : input_;
+    const RenderTarget& residualScale = layer.Rsc > 0 ? Output(layer.Rsc - 1) : input_;
     glUniform2f(program.UniformLocation("RscScale"), 1.0f / float(std::max(residualScale.width, 1)),
                 1.0f / float(std::max(residualScale.height, 1)));
 }

@@ -1,6 +1,15 @@
 // One network ready to run on the current GL context: its kernel programs, the
-// shared weight atlas, an input target and one output target per layer. Batch
+// shared weight atlas, an input target and the layers' output targets. Batch
 // items are stacked vertically in every texture; a gate texture may skip items.
+//
+// A layer that no later layer reads is a result of the network and has a
+// target of its own. The other layers' outputs are needed only until their
+// last reader has run, so they take turns in a few shared targets, each as
+// large as the largest layer it serves; a layer draws and is read in the
+// lower-left corner of its size. Runs that cover a range of layers (a network
+// spread over several frames) keep working, since the layers still run in
+// order. KeepEveryLayer (before Build) gives every layer its own target, for
+// looking at the layers in between.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -26,11 +35,14 @@ public:
     bool Build(const LayerRecord* layers, int32_t layerCount, const uint8_t* blob, int32_t atlasRows,
                int32_t inputWidth, int32_t inputHeight, int32_t batch);
     void Teardown();
+    void KeepEveryLayer(bool keep) { keepEveryLayer_ = keep; }
     // Computes layers first..last for the first rows batch items.
     void Run(int32_t rows, int32_t first, int32_t last);
 
     RenderTarget& Input() { return input_; }
     // An empty target for a layer the net does not have (also when not ready).
+    // A layer in between may share its target with others (see above): its
+    // output is there only until a later layer takes the target over.
     const RenderTarget& Output(int32_t layer) const;
     bool Ready() const { return ready_; }
     void SetGate(uint32_t texture) { gate_ = texture; }
@@ -57,8 +69,12 @@ private:
     // the kernel's uniform array; empty when they do not fit in one.
     static std::vector<float> DepthwiseTerms(const LayerRecord& layer, const uint8_t* blob);
     void DrawPass(const ShaderProgram& program, const LayerRecord& layer, const std::vector<float>& depthwise,
-                  const uint32_t* units, int unitCount,
-                  const RenderTarget& source, const RenderTarget& target, int32_t rows) const;
+                  const uint32_t* units, int unitCount, const RenderTarget& source, const RenderTarget& target,
+                  int32_t width, int32_t rows) const;
+    // Chooses the target of every layer's output and temporary and makes the
+    // targets; false when one cannot be made.
+    bool MakeTargets();
+    const RenderTarget& Temp(int32_t layer) const;
 
     const LayerRecord* layers_ = nullptr;
     int32_t layerCount_ = 0;
@@ -70,9 +86,11 @@ private:
     uint32_t atlas_ = 0;
     uint32_t gate_ = 0;
     const void* atlasKey_ = nullptr;
+    bool keepEveryLayer_ = false;
     RenderTarget input_;
-    std::vector<RenderTarget> outputs_;
-    std::vector<RenderTarget> temps_;
+    std::vector<RenderTarget> targets_;  // results, then the shared ones
+    std::vector<int32_t> outputOf_;      // per layer: its output's index in targets_
+    std::vector<int32_t> tempOf_;        // per layer: its temporary's index, -1 for none
     std::vector<bool> fused_;
     std::vector<std::vector<float>> depthwise_;  // per layer, see DepthwiseTerms
     // Two per layer: its one pass, or the depthwise and the 1 x 1 pass of an

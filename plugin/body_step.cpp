@@ -41,6 +41,7 @@ BodySkinInputs Velvora::RunBodySkin(const FrameInput& input, const BeautySetting
     if (lead != nullptr && lead->BodyRanThisFrame() && lead->Sharing().bodyHash == s.bodyHash &&
         lead->Body().MaskValid()) {
         s.borrowedBody = true;
+        body_.ReleaseWork();
         shownBody_ = &lead->Body();
         return BodyInputs(lead->Body(), settings);
     }

@@ -110,6 +110,7 @@ void Velvora::NumberFrame(const FrameInput& input, const int32_t hostViewport[4]
 const FaceTracker& Velvora::RunFaceAi(const FrameInput& input, const SharingPeer* lead, bool changed) {
     if (lead != nullptr) {
         CountActivity(sharing_, false);
+        tracker_.ReleaseNetworks();
         return lead->Tracker();
     }
     FaceSettings face = settings_.face;

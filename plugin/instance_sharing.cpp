@@ -300,6 +300,11 @@ void Velvora::SearchCandidates() {
 void Velvora::ResultFollowerFrame(const FrameInput& input, const int32_t hostViewport[4], SharingPeer& lead) {
     SharingState& s = sharing_;
     s.resultFollower = true;
+    // Showing the lead's result needs none of this copy's own work: the take
+    // over at the end makes again what the lead's state is copied into.
+    tracker_.ReleaseNetworks();
+    body_.ReleaseWork();
+    beauty_.MutableTargets().DestroyTextures();
     lead.AskForResult();
     stats_.shownResultFrames += 1;
     CountActivity(s, false);

@@ -68,8 +68,9 @@ TEST_F(PluginBeauty, FaceSlotTargetsFollowTheFirstFace) {
         glViewport(0, 0, GLsizei(input.Width), GLsizei(input.Height));
         for (int i = 0; i < frames; ++i) ASSERT_EQ(plugin_.Process(id, &input, host.framebuffer), FF_SUCCESS);
     };
-    // Lower bound of four slots' targets: the 512 x 512 tiles alone.
-    constexpr int64_t kFourSlots = 4 * int64_t(512) * 512 * 8 * 7;
+    // Lower bound of four slots' targets: the 512 x 512 tiles alone ("Ras0",
+    // "Ras1", "WarpT", the two "DenT" and the "RawT" they share).
+    constexpr int64_t kFourSlots = 4 * int64_t(512) * 512 * 8 * 6;
 
     const int64_t instantiated = GLTextureBytes();
     run(emptyInput, 1);

@@ -19,6 +19,15 @@ inline Picture LoadTestPicture(const std::string& name) {
     return picture;
 }
 
+// A camera looking at a still picture: every picture differs from the one
+// before in a grid sample, as sensor noise makes it.
+inline Picture NoisyCamera(const Picture& still, int frame) {
+    Picture out = still;
+    uint8_t* texel = out.Row(out.height / 72) + 4 * (out.width / 128);
+    texel[0] = static_cast<uint8_t>((texel[0] + 3 * frame) % 256);
+    return out;
+}
+
 // Bilinear resampling of a picture into a new size.
 inline Picture Resampled(const Picture& in, int width, int height) {
     Picture out;

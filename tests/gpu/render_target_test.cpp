@@ -116,3 +116,29 @@ TEST_F(RenderTargetTest, UnbindTextureUnitsEndsOnUnitZero) {
 }
 
 }  // namespace
+
+// Two targets of a pair sharing one attachment: a clear through either
+// reaches the shared texture, each keeps its other attachment, and only the
+// owner deletes the shared texture, also after a move.
+TEST_F(RenderTargetTest, ASharedAttachmentIsDrawnThroughEitherAndDeletedByItsOwner) {
+    RenderTarget owner, sharing;
+    ASSERT_TRUE(owner.Create(4, 2, GL_RGBA16F, true, 2));
+    ASSERT_TRUE(sharing.CreateSharing(owner, 1, GL_RGBA16F, true));
+    EXPECT_EQ(sharing.textures[1], owner.textures[1]);
+    EXPECT_NE(sharing.textures[0], owner.textures[0]);
+    EXPECT_EQ(sharing.count, 2);
+    Fill(owner, 0, 1.f);
+    Fill(owner, 1, 2.f);
+    sharing.Clear();
+    for (float v : ReadTextureRGBA(owner.textures[1], 4, 2)) ASSERT_EQ(v, 0.f);
+    EXPECT_NE(ReadTextureRGBA(owner.textures[0], 4, 2)[0], 0.f);
+    const uint32_t shared = owner.textures[1], own = sharing.textures[0];
+    RenderTarget moved(std::move(sharing));
+    moved.Destroy();
+    EXPECT_FALSE(glIsTexture(own));
+    EXPECT_TRUE(glIsTexture(shared));
+    EXPECT_FALSE(sharing.CreateSharing(moved, 0, GL_RGBA16F, true)) << "an empty owner";
+    owner.Destroy();
+    EXPECT_FALSE(glIsTexture(shared));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}

@@ -93,7 +93,9 @@ TinyNet SqueezeDecoderNet() {
 
 class GpuNetTest : public GlTest {
 protected:
+    // Every layer keeps its own output, for the layer-by-layer comparisons.
     bool Build(GpuNet& gpu, const TinyNet& tiny, const std::vector<uint8_t>& blob, int batch) {
+        gpu.KeepEveryLayer(true);
         return gpu.Build(tiny.table.data(), static_cast<int32_t>(tiny.table.size()), blob.data(), tiny.AtlasRows(),
                          tiny.inW, tiny.inH, batch);
     }

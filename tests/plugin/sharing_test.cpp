@@ -20,14 +20,7 @@ namespace {
 
 constexpr double kFps = 30.0;
 
-// A camera looking at a still face: every picture differs from the one before
-// in a grid sample, as sensor noise makes it.
-Picture Camera(const Picture& face, int frame) {
-    Picture out = face;
-    uint8_t* texel = out.Row(out.height / 72) + 4 * (out.width / 128);
-    texel[0] = static_cast<uint8_t>((texel[0] + 3 * frame) % 256);
-    return out;
-}
+Picture Camera(const Picture& face, int frame) { return NoisyCamera(face, frame); }
 
 int64_t NetworkRuns(FFInstanceID instance) {
     const FaceTrackerCounters& c = EffectTracker(instance).Counters();

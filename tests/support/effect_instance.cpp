@@ -7,6 +7,10 @@ const FaceTracker& EffectTracker(void* instance) {
     return static_cast<const Velvora*>(static_cast<CFFGLPlugin*>(instance))->Tracker();
 }
 
+void KeepEffectMeshNetwork(void* instance) {
+    TestSeam::KeepMeshNetwork(*static_cast<Velvora*>(static_cast<CFFGLPlugin*>(instance)));
+}
+
 const BeautyRenderer& EffectBeauty(void* instance) {
     return static_cast<const Velvora*>(static_cast<CFFGLPlugin*>(instance))->Beauty();
 }

@@ -13,6 +13,8 @@ struct FrameStats;
 class OutputPass;
 
 const FaceTracker& EffectTracker(void* instance);
+// Keeps the instance's mesh network however long no face is seen.
+void KeepEffectMeshNetwork(void* instance);
 const BeautyRenderer& EffectBeauty(void* instance);
 // Whom the instance follows and how (plugin/sharing_state.h).
 const SharingState& EffectSharing(void* instance);

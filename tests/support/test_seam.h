@@ -12,6 +12,9 @@
 struct TestSeam {
     // The instance's output pass, to switch it to the reference drawing.
     static OutputPass& Output(Velvora& effect) { return effect.outputPass_; }
+    // The instance's tracker never drops its mesh network for lack of faces:
+    // the reference a tracker that drops and remakes it must match.
+    static void KeepMeshNetwork(Velvora& effect) { effect.tracker_.meshIdleLimit_ = 1 << 30; }
     // The full program over every cell: the reference the marked cells (with
     // the composite drawn after) must match.
     static void DrawEveryCell(OutputPass& output, bool every) { output.everyCell_ = every; }

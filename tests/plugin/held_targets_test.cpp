@@ -1,0 +1,160 @@
+// What an instance holds on the GPU while it does not need it, through plugMain
+// as a host drives it: a copy that follows another holds no face-AI networks
+// and no body work of its own (and one that shows the lead's result no face
+// targets either), and makes them again when its lead goes; the mesh network
+// goes after a stretch without faces and comes back for the next face without
+// changing a pixel against an instance that kept it.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "beauty/beauty_renderer.h"
+#include "body/body_skin.h"
+#include "face/face_tracker.h"
+#include "gpu/gl.h"
+#include "host/frame_io.h"
+#include "plugin/param_table.h"
+#include "plugin/sharing_state.h"
+#include "tests/face/face_fixture.h"
+#include "tests/support/effect_instance.h"
+#include "tests/support/plugin_test.h"
+
+namespace {
+
+constexpr double kFps = 30.0;
+
+Picture Camera(const Picture& face, int frame) { return NoisyCamera(face, frame); }
+
+// The face picture's size with no face in it: a soft gradient.
+Picture Empty(const Picture& like) {
+    Picture out = like;
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) {
+            uint8_t* texel = out.Row(y) + 4 * x;
+            texel[0] = static_cast<uint8_t>(60 + x * 120 / out.width);
+            texel[1] = static_cast<uint8_t>(80 + y * 100 / out.height);
+            texel[2] = 110;
+            texel[3] = 255;
+        }
+    return out;
+}
+
+class HeldTargets : public PluginTest {
+protected:
+    void SetUp() override {
+        PluginTest::SetUp();
+        face_ = LoadTestPicture("astronaut_wide_256x144.png");
+        ASSERT_GT(face_.width, 0);
+    }
+
+    FFInstanceID Add() {
+        frames_.push_back(std::make_unique<HostFrame>());
+        EXPECT_TRUE(frames_.back()->Create(face_.width, face_.height));
+        FFInstanceID id = Instantiate(face_.width, face_.height);
+        copies_.push_back(id);
+        return id;
+    }
+
+    // One host frame: every live copy in order, each into its own framebuffer.
+    void Frame(int index, const Picture& picture, std::vector<Picture>* outputs = nullptr) {
+        for (size_t k = 0; k < copies_.size(); ++k) {
+            if (copies_[k] == nullptr) continue;
+            ASSERT_TRUE(frames_[k]->Upload(picture));
+            ASSERT_EQ(plugin_.SetTime(copies_[k], index / kFps), FF_SUCCESS);
+            frames_[k]->BindOutput();
+            const FFGLTextureStruct input = frames_[k]->Input();
+            ASSERT_EQ(plugin_.Process(copies_[k], &input, frames_[k]->Framebuffer()), FF_SUCCESS);
+            if (outputs != nullptr) {
+                outputs->emplace_back();
+                ASSERT_TRUE(frames_[k]->ReadOutput(&outputs->back()));
+            }
+        }
+    }
+
+    void Remove(size_t k) {
+        Deinstantiate(copies_[k]);
+        copies_[k] = nullptr;
+    }
+
+    void RemoveAll() {
+        for (size_t k = 0; k < copies_.size(); ++k)
+            if (copies_[k] != nullptr) Remove(k);
+        copies_.clear();
+        frames_.clear();
+    }
+
+    void TearDown() override {
+        RemoveAll();
+        PluginTest::TearDown();
+    }
+
+    Picture face_;
+    std::vector<std::unique_ptr<HostFrame>> frames_;
+    std::vector<FFInstanceID> copies_;
+};
+
+}  // namespace
+
+TEST_F(HeldTargets, AFollowerHoldsNoWorkTargetsAndMakesThemWhenItsLeadGoes) {
+    const struct {
+        const char* name;
+        float colorLevel;  // the follower's; the lead keeps the default
+        bool showsResult;
+    } cases[] = {{"same settings: shows the lead's result", kParamTable[kColorLevel].defaultValue, true},
+                 {"its own Color Level: uses the lead's face AI", 10.f, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FFInstanceID lead = Add();
+        FFInstanceID follower = Add();
+        ASSERT_EQ(plugin_.SetParam(follower, kColorLevel, c.colorLevel), FF_SUCCESS);
+        int frame = 0;
+        for (; frame < 100; ++frame) Frame(frame, Camera(face_, frame));
+        for (int tail = 0; tail < 5; ++tail, ++frame) {
+            Frame(frame, Camera(face_, frame));
+            const SharingState& sharing = EffectSharing(follower);
+            ASSERT_TRUE(c.showsResult ? sharing.resultFollower : sharing.faceFollower);
+            const FaceTracker& tracker = EffectTracker(follower);
+            EXPECT_FALSE(tracker.MeshNet().Ready());
+            EXPECT_FALSE(tracker.DetectorNet().Ready());
+            if (c.showsResult || sharing.borrowedBody) {
+                EXPECT_FALSE(EffectBody(follower).Net().Ready());
+                EXPECT_EQ(EffectBody(follower).MaskTexture(), 0u);
+            }
+            EXPECT_EQ(EffectBeauty(follower).Targets().Exists(), !c.showsResult);
+            EXPECT_TRUE(EffectTracker(lead).MeshNet().Ready());
+        }
+        // The lead goes: the follower takes its state over and works alone.
+        Remove(0);
+        for (int tail = 0; tail < 3; ++tail, ++frame) Frame(frame, Camera(face_, frame));
+        EXPECT_FALSE(EffectSharing(follower).resultFollower || EffectSharing(follower).faceFollower);
+        EXPECT_TRUE(EffectTracker(follower).MeshNet().Ready());
+        EXPECT_TRUE(EffectBody(follower).Net().Ready());
+        EXPECT_TRUE(EffectBeauty(follower).Targets().Exists());
+        EXPECT_EQ(EffectTracker(follower).FaceCount(), 1);
+        RemoveAll();
+    }
+}
+
+// A face, a long stretch without one, the face again: frame for frame the
+// same pictures as an instance that never lets the mesh network go.
+TEST_F(HeldTargets, TheMeshNetworkGoesWithoutFacesAndComesBackUnchanged) {
+    const Picture empty = Empty(face_);
+    auto pictureAt = [&](int frame) { return frame < 20 || frame >= 150 ? Camera(face_, frame) : Camera(empty, frame); };
+    std::vector<Picture> runs[2];
+    for (int keep = 0; keep < 2; ++keep) {
+        FFInstanceID id = Add();
+        if (keep == 1) KeepEffectMeshNetwork(id);
+        bool dropped = false;
+        for (int frame = 0; frame < 175; ++frame) {
+            Frame(frame, pictureAt(frame), &runs[keep]);
+            dropped = dropped || !EffectTracker(id).MeshNet().Ready();
+        }
+        EXPECT_EQ(dropped, keep == 0) << (keep == 0 ? "the mesh network goes" : "the mesh network stays");
+        EXPECT_TRUE(EffectTracker(id).MeshNet().Ready());
+        EXPECT_EQ(EffectTracker(id).FaceCount(), 1);
+        RemoveAll();
+    }
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    for (size_t i = 0; i < runs[0].size(); ++i) ASSERT_EQ(runs[0][i].rgba, runs[1][i].rgba) << "frame " << i;
+}
