@@ -25,7 +25,7 @@ enum CompositeUnit : int32_t {
 constexpr int32_t kCompositeCell = 16;
 }  // namespace
 
-bool BeautyComposite::Build(const ShaderSource& twinGuardSource, const ShaderSource& bodySkinSource) {
+bool BeautyComposite::Create(const ShaderSource& twinGuardSource, const ShaderSource& bodySkinSource) {
     const ShaderSource prelude = SlotPreludeSource() + PicturePreludeSource();
     const ShaderSource vertex = prelude + twinGuardSource + glsl::gpu_cell_grid_vertex + glsl::body_body_info_vertex +
                                 glsl::beauty_destination_tile + glsl::beauty_composite_vertex;
@@ -35,7 +35,7 @@ bool BeautyComposite::Build(const ShaderSource& twinGuardSource, const ShaderSou
         glsl::beauty_destination_tile + glsl::beauty_composite_inputs + glsl::beauty_composite_denoise +
         glsl::beauty_body_ring + glsl::beauty_pouch_fold_lift + glsl::beauty_eye_brightening +
         glsl::beauty_tooth_whitening + glsl::beauty_mesh_overlay + glsl::beauty_composite;
-    return program_.Build(WithBodyInfoFlat(vertex), WithBodyInfoFlat(fragment));
+    return program_.Create(WithBodyInfoFlat(vertex), WithBodyInfoFlat(fragment));
 }
 
 void BeautyComposite::Release() { program_.Release(); }

@@ -21,7 +21,7 @@ struct CompositeTarget {
 
 class BeautyComposite {
 public:
-    bool Build(const ShaderSource& twinGuardSource, const ShaderSource& bodySkinSource);
+    bool Create(const ShaderSource& twinGuardSource, const ShaderSource& bodySkinSource);
     void Release();
     // Draws into the bound framebuffer with the current viewport: on the
     // destination cells where a face pixel can be kept, as this frame's reach

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-bool BeautyRenderer::BuildPrograms(const ShaderSource& twinGuardSource, const ShaderSource& bodySkinSource) {
-    return raster_.Build() && warp_.Build() && reach_.Build() && skin_.Build() && filters_.Build() &&
-           composite_.Build(twinGuardSource, bodySkinSource);
+bool BeautyRenderer::CreatePrograms(const ShaderSource& twinGuardSource, const ShaderSource& bodySkinSource) {
+    return raster_.Create() && warp_.Create() && reach_.Create() && skin_.Create() && filters_.Create() &&
+           composite_.Create(twinGuardSource, bodySkinSource);
 }
 
 void BeautyRenderer::ReleasePrograms() {
@@ -19,7 +19,7 @@ void BeautyRenderer::ReleasePrograms() {
 void BeautyRenderer::KeepTargets(int32_t faceRows) {
     if (!targets_.Exists() || targets_.heldFace) return;
     if (targets_.presence.SawFace()) targets_.heldFace = true;
-    if (faceRows < 1 && !targets_.heldFace && !targets_.presence.Unanswered()) targets_.DestroyTextures();
+    if (faceRows < 1 && !targets_.heldFace && !targets_.presence.Unanswered()) targets_.ReleaseTextures();
 }
 
 void BeautyRenderer::RunFacePasses(const BeautyFrame& frame, const ScreenQuad& quad) {

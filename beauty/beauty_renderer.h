@@ -25,7 +25,7 @@ public:
     // statistics, skin model update, guided-filter statistics and blur,
     // reference sums and blur, composite); then the mask textures; then the
     // face mesh. Without a body skin source the composite has no body path.
-    bool BuildPrograms(const ShaderSource& twinGuardSource,
+    bool CreatePrograms(const ShaderSource& twinGuardSource,
                        const ShaderSource& bodySkinSource = BodySkinOffSource());
     bool AcquireMasks() { return masks_.Acquire(); }
     bool CreateMesh() { return mesh_.Create(); }
@@ -36,7 +36,7 @@ public:
 
     // The face-slot count; the targets themselves are made by the first
     // RunFacePasses with faces to draw.
-    bool MakeTargets(int32_t slots) { return targets_.Make(slots); }
+    bool MakeTargets(int32_t slots) { return targets_.Create(slots); }
     int32_t Slots() const { return targets_.slots; }
     // Before the face passes: the face-slot targets go again while this frame
     // has no face to draw and the GPU has answered that none was drawn since

@@ -5,17 +5,17 @@
 #include "gpu/gl.h"
 
 bool FacePresenceQuery::Create() {
-    Destroy();
+    Release();
     glGenQueries(kQueries, queries_);
     for (uint32_t query : queries_)
         if (query == 0) {
-            Destroy();
+            Release();
             return false;
         }
     return true;
 }
 
-void FacePresenceQuery::Destroy() {
+void FacePresenceQuery::Release() {
     if (running_) glEndQuery(GL_ANY_SAMPLES_PASSED);
     for (uint32_t& query : queries_) {
         if (query != 0) glDeleteQueries(1, &query);

@@ -8,7 +8,7 @@
 class FacePresenceQuery {
 public:
     bool Create();
-    void Destroy();
+    void Release();
     // Before the raster draw. False, with nothing begun, when the host has an
     // occlusion query running or every query still waits for its answer.
     bool Begin();

@@ -4,10 +4,10 @@
 #include "glsl_sources.h"
 #include "gpu/pass.h"
 
-bool FaceReach::Build() {
+bool FaceReach::Create() {
     const ShaderSource vertex = ScreenQuadVertexSource();
-    return cells_.Build(vertex, SlotPreludeSource() + glsl::beauty_face_reach_cells) &&
-           reach_.Build(vertex, SlotPreludeSource() + glsl::beauty_slot_gaussian_taps + glsl::beauty_face_reach);
+    return cells_.Create(vertex, SlotPreludeSource() + glsl::beauty_face_reach_cells) &&
+           reach_.Create(vertex, SlotPreludeSource() + glsl::beauty_slot_gaussian_taps + glsl::beauty_face_reach);
 }
 
 void FaceReach::Release() {

@@ -11,7 +11,7 @@
 
 class FaceReach {
 public:
-    bool Build();
+    bool Create();
     void Release();
     // From this frame's region raster into the targets' "Reach"; with
     // wholeTiles every cell of an active slot is in reach.

@@ -2,7 +2,7 @@
 
 #include "gpu/gl.h"
 
-bool FaceSlotTargets::Make(int32_t faceSlots) {
+bool FaceSlotTargets::Create(int32_t faceSlots) {
     if (faceSlots == slots && slots > 0) return true;
     Release();
     if (faceSlots < 1) return false;
@@ -39,7 +39,7 @@ bool FaceSlotTargets::Allocate() {
     ok = ok && reachCells.Create(kReachRes, kReachRes * b, GL_RGBA16F, false, 1);
     ok = ok && reach.Create(kReachRes, kReachRes * b, GL_RGBA16F, false, 1);
     if (!ok) {
-        DestroyTextures();
+        ReleaseTextures();
         return false;
     }
     // Without the query no frame is known to be empty: the textures stay.
@@ -49,25 +49,25 @@ bool FaceSlotTargets::Allocate() {
 }
 
 void FaceSlotTargets::Release() {
-    DestroyTextures();
+    ReleaseTextures();
     slots = 0;
 }
 
-void FaceSlotTargets::DestroyTextures() {
-    raster.Destroy();
-    warp.Destroy();
-    denoise[1].Destroy();  // before the target whose "RawT" it uses
-    denoise[0].Destroy();
-    statistics.Destroy();
-    for (RenderTarget& t : skinModel) t.Destroy();
-    for (RenderTarget& t : filterWork) t.Destroy();
-    for (RenderTarget& t : coefficients) t.Destroy();
-    for (RenderTarget& t : reference) t.Destroy();
-    reachCells.Destroy();
-    reach.Destroy();
+void FaceSlotTargets::ReleaseTextures() {
+    raster.Release();
+    warp.Release();
+    denoise[1].Release();  // before the target whose "RawT" it uses
+    denoise[0].Release();
+    statistics.Release();
+    for (RenderTarget& t : skinModel) t.Release();
+    for (RenderTarget& t : filterWork) t.Release();
+    for (RenderTarget& t : coefficients) t.Release();
+    for (RenderTarget& t : reference) t.Release();
+    reachCells.Release();
+    reach.Release();
     if (depth != 0) glDeleteRenderbuffers(1, &depth);
     depth = 0;
-    presence.Destroy();
+    presence.Release();
     heldFace = false;
 }
 

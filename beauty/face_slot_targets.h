@@ -56,7 +56,7 @@ struct FaceSlotTargets {
     // Chooses the slot count. Nothing happens when it is already this count;
     // otherwise any textures made for the old count go and the histories
     // restart. Makes no texture (Allocate does). False for a count below 1.
-    bool Make(int32_t faceSlots);
+    bool Create(int32_t faceSlots);
     // Makes the textures for the chosen count unless they exist, starting
     // every history afresh. False leaves no texture (and is tried again on
     // the next call).
@@ -64,7 +64,7 @@ struct FaceSlotTargets {
     // Every texture goes and the count returns to 0.
     void Release();
     // Every texture goes, the count stays: the next Allocate makes them again, cleared.
-    void DestroyTextures();
+    void ReleaseTextures();
     bool Exists() const { return slots > 0 && denoise[0].Exists(); }
     // Drops every temporal history (restart of the frame driver).
     void ResetHistory();

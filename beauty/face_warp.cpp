@@ -44,9 +44,9 @@ void SetWarpFieldUniforms(const ShaderProgram& program, const ShapeSettings& sha
     SetPoint(program, "CCornerL", InFieldFrame(face, kCornerL, kCornerL));
 }
 
-bool FaceWarp::Build() {
+bool FaceWarp::Create() {
     if (!CanonicalFace::Get().Valid()) return false;
-    return program_.Build(RegionRasterVertexSource(), SlotPreludeSource() + glsl::beauty_warp_draw_fragment);
+    return program_.Create(RegionRasterVertexSource(), SlotPreludeSource() + glsl::beauty_warp_draw_fragment);
 }
 
 void FaceWarp::Release() { program_.Release(); }

@@ -11,7 +11,7 @@
 
 class FaceWarp {
 public:
-    bool Build();
+    bool Create();
     void Release();
     void Draw(const BeautyFrame& frame, const FaceSlotTargets& targets, const FaceMesh& mesh) const;
 

@@ -25,17 +25,17 @@ constexpr int32_t kOutputCell = 8;
 ShaderSource CellDefine() { return ShaderSource().Define("OUTPUT_CELL", kOutputCell); }
 }  // namespace
 
-bool OutputPass::Build(const ShaderSource& twinGuardSource, const ShaderSource& bodySkinSource) {
+bool OutputPass::Create(const ShaderSource& twinGuardSource, const ShaderSource& bodySkinSource) {
     pointCells_ = ScreenQuad::PointsReach(kOutputCell);
     const ShaderSource prelude = SlotPreludeSource() + PicturePreludeSource();
     const ShaderSource cellVertex = prelude + glsl::gpu_cell_grid_vertex + glsl::beauty_output_cell_vertex;
     const ShaderSource fullVertex = WithBodyInfoFlat(prelude + glsl::gpu_cell_grid_vertex +
                                                     glsl::body_body_info_vertex + glsl::beauty_output_cell_vertex);
-    return program_.Build(fullVertex, WithBodyInfoFlat(prelude + bodySkinSource + twinGuardSource +
+    return program_.Create(fullVertex, WithBodyInfoFlat(prelude + bodySkinSource + twinGuardSource +
                                                        glsl::beauty_output_pixel + glsl::beauty_output_pass)) &&
-           copy_.Build(ScreenQuadVertexSource(), prelude + glsl::beauty_output_pixel + glsl::beauty_output_copy) &&
-           cellCopy_.Build(cellVertex, prelude + glsl::beauty_output_pixel + glsl::beauty_output_copy) &&
-           cellMarks_.Build(ScreenQuadVertexSource(), prelude + CellDefine() + bodySkinSource + twinGuardSource +
+           copy_.Create(ScreenQuadVertexSource(), prelude + glsl::beauty_output_pixel + glsl::beauty_output_copy) &&
+           cellCopy_.Create(cellVertex, prelude + glsl::beauty_output_pixel + glsl::beauty_output_copy) &&
+           cellMarks_.Create(ScreenQuadVertexSource(), prelude + CellDefine() + bodySkinSource + twinGuardSource +
                                                           glsl::beauty_destination_tile + glsl::beauty_output_cells);
 }
 
@@ -44,7 +44,7 @@ void OutputPass::Release() {
     copy_.Release();
     cellCopy_.Release();
     cellMarks_.Release();
-    cells_.Destroy();
+    cells_.Release();
     cellColumns_ = cellRows_ = 0;
 }
 
@@ -88,7 +88,7 @@ bool OutputPass::MarkCells(const OutputPassInputs& in, const ScreenQuad& quad) {
     const int32_t columns = std::max(1, int32_t(std::ceil(in.viewport[2] / float(kOutputCell))));
     const int32_t rows = std::max(1, int32_t(std::ceil(in.viewport[3] / float(kOutputCell))));
     if (columns != cellColumns_ || rows != cellRows_) {
-        cells_.Destroy();
+        cells_.Release();
         cellColumns_ = cellRows_ = 0;
         if (!cells_.Create(columns, rows, GL_RG8, false, 1)) return false;
         cellColumns_ = columns;

@@ -29,7 +29,7 @@ struct OutputPassInputs {
 
 class OutputPass {
 public:
-    bool Build(const ShaderSource& twinGuardSource, const ShaderSource& bodySkinSource = BodySkinOffSource());
+    bool Create(const ShaderSource& twinGuardSource, const ShaderSource& bodySkinSource = BodySkinOffSource());
     void Release();
     // Draws into the bound framebuffer with the current viewport. With the
     // body path on, a small pass first marks the cells of the output grid the

@@ -11,8 +11,8 @@ const ShaderSource& RegionRasterVertexSource() {
     return text;
 }
 
-bool RegionRaster::Build() {
-    return program_.Build(RegionRasterVertexSource(),
+bool RegionRaster::Create() {
+    return program_.Create(RegionRasterVertexSource(),
                           SlotPreludeSource() + glsl::beauty_region_raster_fragment);
 }
 

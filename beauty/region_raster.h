@@ -15,7 +15,7 @@ const ShaderSource& RegionRasterVertexSource();
 
 class RegionRaster {
 public:
-    bool Build();
+    bool Create();
     void Release();
     void Draw(const BeautyFrame& frame, const FaceSlotTargets& targets, const FaceMesh& mesh) const;
 

@@ -7,14 +7,14 @@
 #include "glsl_sources.h"
 #include "gpu/pass.h"
 
-bool SkinModel::Build() {
+bool SkinModel::Create() {
     const ShaderSource vertex = ScreenQuadVertexSource();
     const ShaderSource picture = SlotPreludeSource() + PicturePreludeSource();
     const ShaderSource lips = ShaderSource{glsl::beauty_lip_outline, glsl::beauty_lip_axis};
-    return denoise_.Build(ReachCellsVertexSource(),
+    return denoise_.Create(ReachCellsVertexSource(),
                           picture + glsl::beauty_reach_test + glsl::beauty_tile_sample + glsl::beauty_tile_denoise) &&
-           statistics_.Build(vertex, picture + lips + glsl::beauty_skin_statistics) &&
-           update_.Build(vertex, SlotPreludeSource() + glsl::beauty_lip_axis + glsl::beauty_skin_model_update);
+           statistics_.Create(vertex, picture + lips + glsl::beauty_skin_statistics) &&
+           update_.Create(vertex, SlotPreludeSource() + glsl::beauty_lip_axis + glsl::beauty_skin_model_update);
 }
 
 void SkinModel::Release() {

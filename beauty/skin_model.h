@@ -11,7 +11,7 @@
 
 class SkinModel {
 public:
-    bool Build();
+    bool Create();
     void Release();
     // The tile denoise into the denoise pair member that is not current; flips
     // the pair, marks its history valid and counts the frame for the model.

@@ -13,15 +13,15 @@ constexpr int32_t kFilterReachCell = kReachCell / (kTileRes / kFilterRes);
 const float kZeros[2][4] = {{0.f, 0.f, 0.f, 0.f}, {0.f, 0.f, 0.f, 0.f}};
 }  // namespace
 
-bool SmoothingFilters::Build() {
+bool SmoothingFilters::Create() {
     const ShaderSource vertex = ScreenQuadVertexSource();
     const ShaderSource picture = SlotPreludeSource() + PicturePreludeSource();
-    return statistics_.Build(ReachCellsVertexSource(),
+    return statistics_.Create(ReachCellsVertexSource(),
                              picture + glsl::beauty_reach_test + glsl::beauty_guided_filter_statistics) &&
-           blur_.Build(ReachCellsVertexSource(), SlotPreludeSource() + glsl::beauty_reach_test + glsl::beauty_slot_gaussian_taps +
+           blur_.Create(ReachCellsVertexSource(), SlotPreludeSource() + glsl::beauty_reach_test + glsl::beauty_slot_gaussian_taps +
                                    glsl::beauty_guided_filter_blur) &&
-           referenceSums_.Build(vertex, picture + glsl::beauty_reference_sums) &&
-           referenceBlur_.Build(vertex,
+           referenceSums_.Create(vertex, picture + glsl::beauty_reference_sums) &&
+           referenceBlur_.Create(vertex,
                                 SlotPreludeSource() + glsl::beauty_slot_gaussian_taps + glsl::beauty_reference_blur);
 }
 

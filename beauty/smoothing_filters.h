@@ -10,7 +10,7 @@
 
 class SmoothingFilters {
 public:
-    bool Build();
+    bool Create();
     void Release();
     // Statistics and four blur runs into the coefficient pair member that is
     // not current; flips the pair and marks its history valid.

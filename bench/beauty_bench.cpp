@@ -50,8 +50,8 @@ int Bench(int frames) {
     RenderTarget destination;
     FaceTableTextures faces;
     const uint32_t host = UploadImage(picture);
-    if (!renderer.BuildPrograms(glsl::plugin_twin_guard) || !renderer.AcquireMasks() || !renderer.CreateMesh() ||
-        !output.Build(glsl::plugin_twin_guard) || !quad.Initialise() ||
+    if (!renderer.CreatePrograms(glsl::plugin_twin_guard) || !renderer.AcquireMasks() || !renderer.CreateMesh() ||
+        !output.Create(glsl::plugin_twin_guard) || !quad.Create() ||
         !destination.Create(picture.width, picture.height, GL_RGBA8, false, 1) || !faces.Create() ||
         !renderer.MakeTargets(4))
         return std::fprintf(stderr, "GL setup failed\n"), 1;
@@ -117,7 +117,7 @@ int Bench(int frames) {
                     100 * outputPass / total, 100 * composite / total);
     }
     faces.Release();
-    destination.Destroy();
+    destination.Release();
     quad.Release();
     output.Release();
     renderer.ReleaseTargets();

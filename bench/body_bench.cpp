@@ -61,8 +61,8 @@ struct Figures {
 class BodyBench {
 public:
     bool Create() {
-        if (!body_.Setup(SlotPreludeSource() + PicturePreludeSource()) ||
-            !output_.Build(glsl::plugin_twin_guard, BodySkinSource()) || !quad_.Initialise())
+        if (!body_.Create(SlotPreludeSource() + PicturePreludeSource()) ||
+            !output_.Create(glsl::plugin_twin_guard, BodySkinSource()) || !quad_.Create())
             return false;
         // The content box: the whole picture.
         const float box[4] = {0.f, 0.f, float(kWidth), float(kHeight)};
@@ -75,7 +75,7 @@ public:
         return true;
     }
     void Release() {
-        body_.Teardown();
+        body_.Release();
         output_.Release();
         quad_.Release();
         glDeleteTextures(1, &box_);

@@ -241,17 +241,17 @@ struct PhaseFigures {
 class InProcessEffect {
 public:
     bool Create() {
-        return beauty_.BuildPrograms(glsl::plugin_twin_guard, BodySkinSource()) &&
-               output_.Build(glsl::plugin_twin_guard, BodySkinSource()) && quad_.Initialise() &&
-               beauty_.AcquireMasks() && beauty_.CreateMesh() && tracker_.Setup() &&
-               body_.Setup(SlotPreludeSource() + PicturePreludeSource()) && warp_.Build() && mesh_.Create();
+        return beauty_.CreatePrograms(glsl::plugin_twin_guard, BodySkinSource()) &&
+               output_.Create(glsl::plugin_twin_guard, BodySkinSource()) && quad_.Create() &&
+               beauty_.AcquireMasks() && beauty_.CreateMesh() && tracker_.Create() &&
+               body_.Create(SlotPreludeSource() + PicturePreludeSource()) && warp_.Create() && mesh_.Create();
     }
     // The tile denoise, guided filter and composite over whole tiles, as
     // before they left out what no face pixel reads or keeps: the figures to
     // compare with.
     void WorkOnWholeTiles(bool whole) { TestSeam::WorkOnWholeTiles(beauty_, whole); }
     void Release() {
-        body_.Teardown();
+        body_.Release();
         tracker_.Release();
         beauty_.ReleaseTargets();
         beauty_.ReleasePrograms();
@@ -848,7 +848,7 @@ bool PrintWebcamReport() {
         const std::vector<int> feed = WebcamFeed(int(clip.size()) / f.speed, f.speed);
         FaceTracker tracker;
         HostFrame host;
-        if (!tracker.Setup() || !host.Create(clip[0].width, clip[0].height)) return false;
+        if (!tracker.Create() || !host.Create(clip[0].width, clip[0].height)) return false;
         // The default settings with "Face Size" Large and "All Skin" off.
         float values[kParamCount];
         DefaultParameterValues(values);
@@ -928,7 +928,7 @@ int main(int argc, char** argv) {
     if (!context.Create(4, 1) || !LoadGLOnce()) return std::fprintf(stderr, "no OpenGL 4.1 context\n"), 1;
     if (webcamOnly) {
         const bool ok = PrintWebcamReport();
-        context.Destroy();
+        context.Release();
         return ok ? 0 : (std::fprintf(stderr, "webcam report failed\n"), 1);
     }
     Picture astronaut, group, rocket;
@@ -964,7 +964,7 @@ int main(int argc, char** argv) {
         if (!effect.Create() || !PrintCostReport(effect, costScenes, costFrames))
             return std::fprintf(stderr, "cost report failed\n"), 1;
         effect.Release();
-        context.Destroy();
+        context.Release();
         return 0;
     }
     const struct {
@@ -1087,6 +1087,6 @@ int main(int argc, char** argv) {
     if (!PrintCostReport(effect, costScenes, costFrames)) return std::fprintf(stderr, "cost report failed\n"), 1;
     effect.Release();
     if (!PrintWebcamReport()) return std::fprintf(stderr, "webcam report failed\n"), 1;
-    context.Destroy();
+    context.Release();
     return 0;
 }

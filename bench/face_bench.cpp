@@ -74,7 +74,7 @@ void Run(const Scenario& scenario, int frames) {
     const Picture& first = scenario.frames.front();
     if (!host.Create(first.width, first.height)) return;
     FaceTracker tracker;
-    if (!tracker.Setup()) {
+    if (!tracker.Create()) {
         std::printf("%-18s face AI setup failed\n", scenario.name);
         return;
     }
@@ -185,6 +185,6 @@ int main(int argc, char** argv) {
     Place(hdLarge.frames[0], sample, 2.1f, 0.f, 0.f, 420, 0, 1075, 1080);
     std::printf("face AI per frame at %dx%d\n", HW, HH);
     for (const Scenario& s : {hdNone, hdLarge, SmallFaces("three small faces", HW, HH, sample, coffee)}) Run(s, frames);
-    context.Destroy();
+    context.Release();
     return 0;
 }

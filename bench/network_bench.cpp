@@ -159,7 +159,7 @@ void Bench(const char* label, const ModelData& model, const NetworkTable& table,
     GpuNet net;
     net.KeepEveryLayer(true);  // the digest covers every layer
     const Clock::time_point built0 = Clock::now();
-    if (!net.Build(model.layers, model.layerCount, model.blob, model.atlasRows, model.inputWidth, model.inputHeight, 1)) {
+    if (!net.Create(model.layers, model.layerCount, model.blob, model.atlasRows, model.inputWidth, model.inputHeight, 1)) {
         std::printf("%-13s GPU net does not build\n", label);
         return;
     }
@@ -200,7 +200,7 @@ void Bench(const char* label, const ModelData& model, const NetworkTable& table,
     if (!reference.Load(ModelCachePath(table.modelFile), &error)) {
         std::printf("%-13s GPU %8.2f ms  %2d passes   CPU reference unavailable (%s)\n", label, Median(gpu), passes,
                     error.c_str());
-        net.Teardown();
+        net.Release();
         return;
     }
     std::vector<double> cpu, cpuCpu;
@@ -224,7 +224,7 @@ void Bench(const char* label, const ModelData& model, const NetworkTable& table,
     std::printf("%-13s build %.0f ms, first run (compiles the kernels) %.0f ms, %d programs\n", label, buildMs,
                 firstRunMs, net.ProgramCount());
     if (layers) LayerTable(net, model, runs, Median(cpu), firstMs);
-    net.Teardown();
+    net.Release();
 }
 
 }  // namespace

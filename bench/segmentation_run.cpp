@@ -12,7 +12,7 @@ double SegmentationRunMs(int runs) {
     using Clock = std::chrono::steady_clock;
     const ModelData& model = SegmentationModel();
     GpuNet net;
-    if (!net.Build(model.layers, model.layerCount, model.blob, model.atlasRows, model.inputWidth, model.inputHeight, 1))
+    if (!net.Create(model.layers, model.layerCount, model.blob, model.atlasRows, model.inputWidth, model.inputHeight, 1))
         return -1.0;
     std::vector<double> times;
     for (int i = 0; i < runs + 1; ++i) {
@@ -22,7 +22,7 @@ double SegmentationRunMs(int runs) {
         glFinish();
         if (i > 0) times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
-    net.Teardown();
+    net.Release();
     if (times.empty()) return 0.0;
     std::sort(times.begin(), times.end());
     const size_t n = times.size();

@@ -18,10 +18,8 @@ constexpr int32_t kSkinTableRows = 8;
 constexpr int32_t kShortcutFilterEvery = 4;
 }  // namespace
 
-bool BodySkin::Setup(const ShaderSource& prelude) { return Build(prelude); }
-
-bool BodySkin::Build(const ShaderSource& prelude) {
-    Teardown();
+bool BodySkin::Create(const ShaderSource& prelude) {
+    Release();
     const ShaderSource phases = BodyPhasesDefine();
     const ShaderSource maskPiece = prelude + phases + glsl::body_body_mask_lib;
     const ShaderSource viewPiece = prelude + phases + glsl::body_body_roi;
@@ -32,17 +30,17 @@ bool BodySkin::Build(const ShaderSource& prelude) {
                                                     glsl::body_body_info_vertex + glsl::body_body_cells_vertex);
     const ShaderSource cellPiece = WithBodyInfoFlat(maskPiece);
     maskPiece_ = maskPiece + glsl::body_face_area;
-    bool ok = viewProgram_.Build(vertex, viewPiece + glsl::body_body_view) &&
-              maskProgram_.Build(vertex, viewPiece + glsl::body_face_area + glsl::body_body_mask_update) &&
-              statisticsProgram_.Build(cellVertex, cellPiece + glsl::body_body_statistics) &&
-              blurProgram_.Build(cellVertex, cellPiece + glsl::body_body_blur) &&
-              cellsProgram_.Build(vertex, cellDefine + maskPiece + glsl::body_body_cells);
+    bool ok = viewProgram_.Create(vertex, viewPiece + glsl::body_body_view) &&
+              maskProgram_.Create(vertex, viewPiece + glsl::body_face_area + glsl::body_body_mask_update) &&
+              statisticsProgram_.Create(cellVertex, cellPiece + glsl::body_body_statistics) &&
+              blurProgram_.Create(cellVertex, cellPiece + glsl::body_body_blur) &&
+              cellsProgram_.Create(vertex, cellDefine + maskPiece + glsl::body_body_cells);
     pointCells_ = ScreenQuad::PointsReach(kGridCell);
-    ok = ok && quad_.Initialise();
+    ok = ok && quad_.Create();
     ok = ok && EnsureWork();
     ok = ok && noSkinModel_.Create(kSkinTableWidth, kSkinTableRows, GL_RGBA32F, false, 1);
     if (!ok) {
-        Teardown();
+        Release();
         return false;
     }
     ready_ = true;
@@ -53,7 +51,7 @@ bool BodySkin::EnsureWork() {
     bool ok = true;
     if (!net_.Ready()) {
         const ModelData& model = SegmentationModel();
-        ok = net_.Build(model.layers, model.layerCount, model.blob, model.atlasRows, model.inputWidth,
+        ok = net_.Create(model.layers, model.layerCount, model.blob, model.atlasRows, model.inputWidth,
                         model.inputHeight, 1);
     }
     for (RenderTarget& mask : masks_)
@@ -66,19 +64,19 @@ bool BodySkin::EnsureWork() {
 }
 
 void BodySkin::ReleaseWork() {
-    net_.Teardown();
-    for (RenderTarget& mask : masks_) mask.Destroy();
-    for (RenderTarget& blur : blur_) blur.Destroy();
-    coefficients_.Destroy();
-    cells_.Destroy();
-    matte_.Teardown();
+    net_.Release();
+    for (RenderTarget& mask : masks_) mask.Release();
+    for (RenderTarget& blur : blur_) blur.Release();
+    coefficients_.Release();
+    cells_.Release();
+    matte_.Release();
     matteReady_ = false;
     ResetMask();
 }
 
-void BodySkin::Teardown() {
+void BodySkin::Release() {
     ReleaseWork();
-    noSkinModel_.Destroy();
+    noSkinModel_.Release();
     viewProgram_.Release();
     maskProgram_.Release();
     statisticsProgram_.Release();
@@ -160,7 +158,7 @@ void BodySkin::RunFrame(const BodyFrame& frame) {
         BlurPass(blur_[0], coefficients_, 0.f, 1.f, 0, 4, frame);
     }
     if (!frame.matte) matteFresh_ = false;
-    if (frame.matte && !matteReady_) matteReady_ = matte_.Setup(maskPiece_);
+    if (frame.matte && !matteReady_) matteReady_ = matte_.Create(maskPiece_);
     if (resultTaken && frame.matte && matteReady_ && (filterDue || !matteFresh_)) {
         matteFresh_ = true;
         counters_.matteRuns += 1;

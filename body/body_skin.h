@@ -35,8 +35,8 @@ public:
     BodySkin& operator=(const BodySkin&) = delete;
 
     // prelude: the slot and picture shader preludes the body programs start with.
-    bool Setup(const ShaderSource& prelude);
-    void Teardown();
+    bool Create(const ShaderSource& prelude);
+    void Release();
     // Forgets the mask; the next frame starts a new network run.
     void ResetMask();
     // Takes over another instance's mask (same picture).
@@ -70,7 +70,6 @@ public:
 private:
     friend struct TestSeam;  // filters the whole grid for a reference
 
-    bool Build(const ShaderSource& prelude);
     // Makes the network and the targets that are missing; false when one cannot be made.
     bool EnsureWork();
     void ViewPass(const BodyFrame& frame);

@@ -17,30 +17,30 @@ constexpr float kSmoothCells = 1.5f;
 constexpr float kEps = 0.001f;
 }  // namespace
 
-bool PersonMatte::Setup(const ShaderSource& maskPiece) {
-    Teardown();
+bool PersonMatte::Create(const ShaderSource& maskPiece) {
+    Release();
     const ShaderSource vertex = ScreenQuadVertexSource();
-    const bool ok = statisticsProgram_.Build(vertex, maskPiece + glsl::body_matte_statistics) &&
-                    blurProgram_.Build(vertex, maskPiece + glsl::body_matte_blur) &&
-                    applyProgram_.Build(vertex, maskPiece + glsl::body_matte_apply) &&
+    const bool ok = statisticsProgram_.Create(vertex, maskPiece + glsl::body_matte_statistics) &&
+                    blurProgram_.Create(vertex, maskPiece + glsl::body_matte_blur) &&
+                    applyProgram_.Create(vertex, maskPiece + glsl::body_matte_apply) &&
                     statistics_.Create(kGridWidth, kGridHeight, GL_RGBA32F, false, 4) &&
                     sums_.Create(kGridWidth, kGridHeight, GL_RGBA32F, false, 4) &&
                     raw_.Create(kGridWidth, kGridHeight, GL_RGBA32F, false, 1) &&
                     half_.Create(kGridWidth, kGridHeight, GL_RGBA32F, false, 1) &&
                     coefficients_.Create(kGridWidth, kGridHeight, GL_RGBA16F, true, 1);
-    if (!ok) Teardown();
+    if (!ok) Release();
     return ok;
 }
 
-void PersonMatte::Teardown() {
+void PersonMatte::Release() {
     statisticsProgram_.Release();
     blurProgram_.Release();
     applyProgram_.Release();
-    statistics_.Destroy();
-    sums_.Destroy();
-    raw_.Destroy();
-    half_.Destroy();
-    coefficients_.Destroy();
+    statistics_.Release();
+    sums_.Release();
+    raw_.Release();
+    half_.Release();
+    coefficients_.Release();
 }
 
 void PersonMatte::Run(const BodyFrame& frame, uint32_t mask, const ScreenQuad& quad) {

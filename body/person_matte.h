@@ -28,8 +28,8 @@ public:
     PersonMatte& operator=(const PersonMatte&) = delete;
 
     // maskPiece: the preludes, the PHASES line, the mask reading functions and the face area.
-    bool Setup(const ShaderSource& maskPiece);
-    void Teardown();
+    bool Create(const ShaderSource& maskPiece);
+    void Release();
     // The filter over the current mask and picture: five passes on the grid.
     // Leaves the framebuffer binding and viewport to the caller.
     void Run(const BodyFrame& frame, uint32_t mask, const ScreenQuad& quad);

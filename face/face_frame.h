@@ -4,9 +4,9 @@
 //
 // The head-pose passes (fit, filter) and the landmark passes (landmark,
 // face state) plug into the tracker through this record:
-//   class HeadPose         { bool Setup(); void Release();
+//   class HeadPose         { bool Create(); void Release();
 //                            void Fit(const FaceFrame&); void Filter(const FaceFrame&); };
-//   class LandmarkTracking { bool Setup(); void Release();
+//   class LandmarkTracking { bool Create(); void Release();
 //                            void Landmarks(const FaceFrame&); void FaceState(const FaceFrame&); };
 // The tracker calls, per frame on which the face passes run: Fit (only when the
 // mesh network was issued; it runs under the measure gate with the mesh),

@@ -3,7 +3,7 @@
 #include "gpu/gl.h"
 
 bool FaceTables::Create() {
-    Destroy();
+    Release();
     bool ok = track.Create(TrackCol::kWidth, kFaceSlots, GL_RGBA32F, false, 1) &&
               poseRaw.Create(PoseRawCol::kWidth, kFaceSlots, GL_RGBA32F, false, 2);
     for (int i = 0; i < 2 && ok; ++i) {
@@ -11,17 +11,17 @@ bool FaceTables::Create() {
              face[i].Create(FaceCol::kWidth, kFaceSlots, GL_RGBA32F, false, 1) &&
              landmarks[i].Create(kLandmarkCount, kFaceSlots, GL_RGBA32F, false, LmAttachment::kCount);
     }
-    if (!ok) Destroy();
+    if (!ok) Release();
     return ok;
 }
 
-void FaceTables::Destroy() {
-    track.Destroy();
-    poseRaw.Destroy();
+void FaceTables::Release() {
+    track.Release();
+    poseRaw.Release();
     for (int i = 0; i < 2; ++i) {
-        pose[i].Destroy();
-        face[i].Destroy();
-        landmarks[i].Destroy();
+        pose[i].Release();
+        face[i].Release();
+        landmarks[i].Release();
     }
     current = 0;
 }

@@ -19,7 +19,7 @@ struct FaceTables {
     int32_t current = 0;         // index of the current copy
 
     bool Create();
-    void Destroy();
+    void Release();
     bool Exists() const { return track.Exists(); }
     // Zeroes every attachment of both copies of the face, landmark and pose tables.
     void ClearStateCopies();

@@ -45,7 +45,7 @@ public:
     FaceTracker& operator=(const FaceTracker&) = delete;
 
     // GPU resources on the current context; false leaves the tracker released.
-    bool Setup();
+    bool Create();
     void Release();
     bool Ready() const { return ready_; }
 
@@ -104,8 +104,7 @@ public:
 private:
     friend struct TestSeam;  // keeps the mesh network however long no face is seen
 
-    // Setup pieces.
-    bool Build();
+    // Pieces of Create.
     // The detector always; the mesh network when mesh is true or when it is
     // already made (for a new face limit).
     bool EnsureNetworks(int32_t maxFaces, int32_t detectorRows, bool mesh);

@@ -21,27 +21,25 @@ uint32_t MakeReadBuffer(int32_t bytes) {
 }
 }  // namespace
 
-bool FaceTracker::Setup() { return Build(); }
-
-bool FaceTracker::Build() {
+bool FaceTracker::Create() {
     Release();
     const ShaderSource vertex = ScreenQuadVertexSource();
-    bool ok = cellsProgram_.Build(vertex, FacePicturePrelude() + ShaderSource({glsl::face_content_cells})) &&
-              contentProgram_.Build(vertex, FacePicturePrelude() + ShaderSource({glsl::face_content_box})) &&
-              tilesProgram_.Build(vertex, FacePicturePrelude() + ShaderSource({glsl::face_tile_layout, glsl::face_detector_tiles})) &&
-              decodeProgram_.Build(vertex, FacePicturePrelude() + ShaderSource({glsl::face_tile_layout, glsl::face_detector_decode})) &&
-              groupProgram_.Build(vertex, FacePicturePrelude() + ShaderSource({glsl::face_detector_group})) &&
-              suppressionProgram_.Build(
+    bool ok = cellsProgram_.Create(vertex, FacePicturePrelude() + ShaderSource({glsl::face_content_cells})) &&
+              contentProgram_.Create(vertex, FacePicturePrelude() + ShaderSource({glsl::face_content_box})) &&
+              tilesProgram_.Create(vertex, FacePicturePrelude() + ShaderSource({glsl::face_tile_layout, glsl::face_detector_tiles})) &&
+              decodeProgram_.Create(vertex, FacePicturePrelude() + ShaderSource({glsl::face_tile_layout, glsl::face_detector_decode})) &&
+              groupProgram_.Create(vertex, FacePicturePrelude() + ShaderSource({glsl::face_detector_group})) &&
+              suppressionProgram_.Create(
                   vertex, FacePicturePrelude() + ShaderSource({glsl::face_square_overlap, glsl::face_detector_suppression})) &&
-              selectionProgram_.Build(vertex,
+              selectionProgram_.Create(vertex,
                                       FacePicturePrelude() + ShaderSource({glsl::face_square_overlap, glsl::face_face_selection})) &&
-              cropProgram_.Build(vertex, FacePicturePrelude() + ShaderSource({glsl::face_face_crop}));
-    ok = ok && landmarkTracking_.Setup();
-    ok = ok && headPose_.Setup();
-    ok = ok && gate_.Setup();
-    ok = ok && quad_.Initialise();
+              cropProgram_.Create(vertex, FacePicturePrelude() + ShaderSource({glsl::face_face_crop}));
+    ok = ok && landmarkTracking_.Create();
+    ok = ok && headPose_.Create();
+    ok = ok && gate_.Create();
+    ok = ok && quad_.Create();
     ok = ok && cells_.Create(32, 32, GL_RGBA32F, false, 1) && content_.Create(1, 1, GL_RGBA32F, false, 1) &&
-         candidates_.Create(8, 1, GL_RGBA32F, false, 2) && tables_.Create() && change_.Setup();
+         candidates_.Create(8, 1, GL_RGBA32F, false, 2) && tables_.Create() && change_.Create();
     if (ok) {
         canon_ = AcquireCanonTexture();
         ok = canon_ != 0;
@@ -61,14 +59,14 @@ bool FaceTracker::Build() {
 
 void FaceTracker::ReleaseDetector() {
     DropProbe();
-    detector_.Teardown();
-    decoded_.Destroy();
-    groups_.Destroy();
+    detector_.Release();
+    decoded_.Release();
+    groups_.Release();
     detectorRows_ = 0;
 }
 
 void FaceTracker::ReleaseMesh() {
-    mesh_.Teardown();
+    mesh_.Release();
     mesh_.SetGate(0);
     meshRows_ = 0;
     meshIdleFrames_ = 0;
@@ -82,10 +80,10 @@ void FaceTracker::ReleaseNetworks() {
 void FaceTracker::Release() {
     ReleaseNetworks();
     DropFaceReadback();
-    cells_.Destroy();
-    content_.Destroy();
-    candidates_.Destroy();
-    tables_.Destroy();
+    cells_.Release();
+    content_.Release();
+    candidates_.Release();
+    tables_.Release();
     change_.Release();
     cellsProgram_.Release();
     contentProgram_.Release();
@@ -124,7 +122,7 @@ bool FaceTracker::EnsureNetworks(int32_t maxFaces, int32_t detectorRows, bool me
     if (!detector_.Ready() || detectorRows_ != detectorRows) {
         ReleaseDetector();
         const ModelData& model = FaceDetectorModel();
-        if (!detector_.Build(model.layers, model.layerCount, model.blob, model.atlasRows, model.inputWidth,
+        if (!detector_.Create(model.layers, model.layerCount, model.blob, model.atlasRows, model.inputWidth,
                              model.inputHeight, detectorRows) ||
             !decoded_.Create(896, detectorRows, GL_RGBA32F, false, 2) ||
             !groups_.Create(28, detectorRows, GL_RGBA32F, false, 1)) {
@@ -136,7 +134,7 @@ bool FaceTracker::EnsureNetworks(int32_t maxFaces, int32_t detectorRows, bool me
     if ((mesh || mesh_.Ready()) && meshRows_ != maxFaces) {
         ReleaseMesh();
         const ModelData& model = FaceMeshModel();
-        if (!mesh_.Build(model.layers, model.layerCount, model.blob, model.atlasRows, model.inputWidth,
+        if (!mesh_.Create(model.layers, model.layerCount, model.blob, model.atlasRows, model.inputWidth,
                          model.inputHeight, maxFaces))
             return false;
         mesh_.SetGate(tables_.track.Texture());

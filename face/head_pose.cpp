@@ -19,13 +19,13 @@ PoseFilterGains PoseFilterGainsFor(float fps, float smoothing) {
     return gains;
 }
 
-bool HeadPose::Setup() {
+bool HeadPose::Create() {
     Release();
     const bool ok =
-        fit_.Build(ScreenQuadVertexSource(),
+        fit_.Create(ScreenQuadVertexSource(),
                    FacePicturePrelude() + ShaderSource({glsl::face_mesh_decode, glsl::face_rotation,
                                                         glsl::face_face_speed, glsl::face_pose_fit})) &&
-        filter_.Build(ScreenQuadVertexSource(),
+        filter_.Create(ScreenQuadVertexSource(),
                       FacePicturePrelude() + ShaderSource({glsl::face_mesh_decode, glsl::face_rotation,
                                                            glsl::face_pose_rows, glsl::face_measurement_hold,
                                                            glsl::face_pose_filter_inputs, glsl::face_pose_prediction,

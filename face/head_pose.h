@@ -33,7 +33,7 @@ public:
     HeadPose& operator=(const HeadPose&) = delete;
 
     // Builds both programs on the current context; false leaves nothing built.
-    bool Setup();
+    bool Create();
     void Release();
     bool Ready() const { return fit_.Id() != 0 && filter_.Id() != 0; }
 

@@ -8,13 +8,13 @@
 
 float CropDeadBand() { return std::getenv("VLV_NODB") != nullptr ? 0.f : 1.f; }
 
-bool LandmarkTracking::Setup() {
+bool LandmarkTracking::Create() {
     Release();
     const bool ok =
-        landmarks_.Build(ScreenQuadVertexSource(), FacePicturePrelude() + ShaderSource({glsl::face_mesh_decode, glsl::face_pose_rows,
+        landmarks_.Create(ScreenQuadVertexSource(), FacePicturePrelude() + ShaderSource({glsl::face_mesh_decode, glsl::face_pose_rows,
                                                                  glsl::face_measurement_hold,
                                                                  glsl::face_landmark_smoothing})) &&
-        faceState_.Build(ScreenQuadVertexSource(),
+        faceState_.Create(ScreenQuadVertexSource(),
                          FacePicturePrelude() + ShaderSource({glsl::face_mesh_decode, glsl::face_pose_rows,
                                                               glsl::face_measurement_hold, glsl::face_appearance_pattern,
                                                               glsl::face_face_state_inputs, glsl::face_face_hold,

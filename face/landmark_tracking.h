@@ -29,7 +29,7 @@ public:
     LandmarkTracking& operator=(const LandmarkTracking&) = delete;
 
     // Builds both programs on the current context; false leaves nothing built.
-    bool Setup();
+    bool Create();
     void Release();
     bool Ready() const { return landmarks_.Id() != 0 && faceState_.Id() != 0; }
 

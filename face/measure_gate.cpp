@@ -5,11 +5,11 @@
 #include "glsl_sources.h"
 #include "gpu/gl.h"
 
-bool MeasureGate::Setup() {
+bool MeasureGate::Create() {
     Release();
     glGenQueries(2 * kRing, queries_);
     bool ok = queries_[2 * kRing - 1] != 0 &&
-              program_.Build(ScreenQuadVertexSource(), FacePicturePrelude() + ShaderSource({glsl::face_measurement_hold, glsl::face_appearance_pattern,
+              program_.Create(ScreenQuadVertexSource(), FacePicturePrelude() + ShaderSource({glsl::face_measurement_hold, glsl::face_appearance_pattern,
                                                                        glsl::face_measure_gate})) &&
               target_.Create(1, 1, GL_RGBA8, false, 1);
     if (!ok) Release();
@@ -22,7 +22,7 @@ void MeasureGate::Release() {
     for (int32_t i = 0; i < kRing; ++i) pending_[i] = false;
     next_ = 0;
     program_.Release();
-    target_.Destroy();
+    target_.Release();
 }
 
 void MeasureGate::Open(const FaceFrame& frame, int32_t rows) {

@@ -17,7 +17,7 @@ struct FaceFrame;
 
 class MeasureGate {
 public:
-    bool Setup();
+    bool Create();
     void Release();
 
     // Draws the gate over the first `rows` slots of the previous face table

@@ -26,16 +26,16 @@ std::string PictureGridConstants() {
     return text;
 }
 
-bool PictureChange::Setup() {
+bool PictureChange::Create() {
     Release();
     const ShaderSource vertex = ScreenQuadVertexSource();
     const std::string constants = PictureGridConstants();
-    bool ok = gridProgram_.Build(vertex, FacePicturePrelude() + ShaderSource({constants.c_str(), glsl::face_picture_grid,
+    bool ok = gridProgram_.Create(vertex, FacePicturePrelude() + ShaderSource({constants.c_str(), glsl::face_picture_grid,
                                                              glsl::face_picture_grid_pass})) &&
-              repeatProgram_.Build(vertex, FacePicturePrelude() + ShaderSource({constants.c_str(), glsl::face_repeat_history})) &&
-              meansProgram_.Build(vertex, FacePicturePrelude() + ShaderSource({constants.c_str(), glsl::face_block_means})) &&
-              compareProgram_.Build(vertex, FacePicturePrelude() + ShaderSource({constants.c_str(), glsl::face_block_compare})) &&
-              leadsProgram_.Build(vertex, FacePicturePrelude() + ShaderSource({constants.c_str(), glsl::face_picture_grid,
+              repeatProgram_.Create(vertex, FacePicturePrelude() + ShaderSource({constants.c_str(), glsl::face_repeat_history})) &&
+              meansProgram_.Create(vertex, FacePicturePrelude() + ShaderSource({constants.c_str(), glsl::face_block_means})) &&
+              compareProgram_.Create(vertex, FacePicturePrelude() + ShaderSource({constants.c_str(), glsl::face_block_compare})) &&
+              leadsProgram_.Create(vertex, FacePicturePrelude() + ShaderSource({constants.c_str(), glsl::face_picture_grid,
                                                               glsl::face_picture_leads}));
     for (int32_t i = 0; i < 2 && ok; ++i)
         ok = grid_[i].Create(kGridCols + 1, kGridRows, GL_RGBA32F, false, 1) &&
@@ -60,18 +60,18 @@ bool PictureChange::Setup() {
 }
 
 void PictureChange::Release() {
-    DeleteFences();
+    ReleaseFences();
     for (ReadbackSlot& slot : ring_) {
         if (slot.buffer != 0) glDeleteBuffers(1, &slot.buffer);
         slot = ReadbackSlot{};
     }
     for (int32_t i = 0; i < 2; ++i) {
-        grid_[i].Destroy();
-        hist_[i].Destroy();
+        grid_[i].Release();
+        hist_[i].Release();
     }
-    meansCurrent_.Destroy();
-    meansReference_.Destroy();
-    rowCounts_.Destroy();
+    meansCurrent_.Release();
+    meansReference_.Release();
+    rowCounts_.Release();
     gridProgram_.Release();
     repeatProgram_.Release();
     meansProgram_.Release();
@@ -125,7 +125,7 @@ void PictureChange::Leads(const FaceFrame& frame, const RenderTarget& target, ui
     pass.Draw(target, kLeadsWidth, kGridRows, *frame.quad);
 }
 
-void PictureChange::DeleteFences() {
+void PictureChange::ReleaseFences() {
     for (ReadbackSlot& slot : ring_) {
         if (slot.fence != nullptr) glDeleteSync(static_cast<GLsync>(slot.fence));
         slot.fence = nullptr;
@@ -138,7 +138,7 @@ void PictureChange::CaptureReference(const FaceFrame& frame) {
         pass.Picture(frame);
         pass.Draw(meansReference_, kGridCols, kGridRows, *frame.quad);
     }
-    DeleteFences();
+    ReleaseFences();
     generation_ += 1;
     referenceValid_ = true;
     moved_ = false;
@@ -206,7 +206,7 @@ void PictureChange::PollStillCheck() {
 }
 
 void PictureChange::RestartStillCheck() {
-    DeleteFences();
+    ReleaseFences();
     generation_ += 1;
     referenceValid_ = moved_ = false;
     stillReadings_ = 0;

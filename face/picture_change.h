@@ -30,7 +30,7 @@ std::string PictureGridConstants();
 
 class PictureChange {
 public:
-    bool Setup();
+    bool Create();
     void Release();
 
     // The grid and "Hist" copies flip every frame.
@@ -76,7 +76,7 @@ private:
         void* fence = nullptr;
         int32_t generation = 0;
     };
-    void DeleteFences();
+    void ReleaseFences();
 
     ShaderProgram gridProgram_;
     ShaderProgram repeatProgram_;

@@ -12,7 +12,7 @@ const GLenum kDrawBuffers[4] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_C
 
 bool RenderTarget::Create(int32_t w, int32_t h, uint32_t internalFormat, bool linear, int32_t attachments,
                           uint32_t depthRenderbuffer) {
-    Destroy();
+    Release();
     if (w <= 0 || h <= 0 || attachments < 1 || attachments > 4) return false;
     const GLint filter = linear ? GL_LINEAR : GL_NEAREST;
     bool made = true;
@@ -34,13 +34,13 @@ bool RenderTarget::Create(int32_t w, int32_t h, uint32_t internalFormat, bool li
         }
     }
     if (!made) {
-        Destroy();
+        Release();
         return false;
     }
 
     glGenFramebuffers(1, &framebuffer);
     if (framebuffer == 0) {
-        Destroy();
+        Release();
         return false;
     }
     bool complete = false;
@@ -57,7 +57,7 @@ bool RenderTarget::Create(int32_t w, int32_t h, uint32_t internalFormat, bool li
         complete = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     }
     if (!complete) {
-        Destroy();
+        Release();
         return false;
     }
     width = w;
@@ -91,7 +91,7 @@ bool QueueTargetReads(uint32_t buffer, std::initializer_list<TargetRead> reads, 
 
 RenderTarget& RenderTarget::operator=(RenderTarget&& other) noexcept {
     if (this != &other) {
-        Destroy();
+        Release();
         TakeFrom(other);
     }
     return *this;
@@ -125,7 +125,7 @@ bool RenderTarget::CreateSharing(const RenderTarget& owner, int32_t shared, uint
     return true;
 }
 
-void RenderTarget::Destroy() {
+void RenderTarget::Release() {
     if (framebuffer != 0) glDeleteFramebuffers(1, &framebuffer);
     for (int i = 0; i < 4; ++i) {
         if (textures[i] != 0 && (borrowed & (1u << i)) == 0) glDeleteTextures(1, &textures[i]);

@@ -30,7 +30,7 @@ struct RenderTarget {
     // target): for the two targets of a pair whose attachment no frame reads
     // back from the frame before.
     bool CreateSharing(const RenderTarget& owner, int32_t shared, uint32_t internalFormat, bool linear);
-    void Destroy();
+    void Release();
     // Copies every attachment texel for texel into the same attachment of a
     // target of the same shape; raises PassCounter once per attachment.
     bool CopyTo(const RenderTarget& destination) const;

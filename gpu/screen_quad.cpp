@@ -12,7 +12,7 @@ const float kQuadVertices[6 * 4] = {
 };
 }
 
-bool ScreenQuad::Initialise() {
+bool ScreenQuad::Create() {
     Release();
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);

@@ -20,7 +20,7 @@ public:
     ScreenQuad(const ScreenQuad&) = delete;
     ScreenQuad& operator=(const ScreenQuad&) = delete;
 
-    bool Initialise();
+    bool Create();
     void Draw() const;
     // cells cells of a grid whose vertex stage starts with the cell-grid
     // piece (gpu/cell_grid_vertex.glsl): as point sprites (program point size

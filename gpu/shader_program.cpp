@@ -109,7 +109,7 @@ GLuint CompileAndLink(const std::string& vertexSource, const std::string& fragme
 
 }  // namespace
 
-bool ShaderProgram::BuildFromText(const std::string& vertexSource, const std::string& fragmentSource) {
+bool ShaderProgram::CreateFromText(const std::string& vertexSource, const std::string& fragmentSource) {
     Release();
     std::lock_guard<std::mutex> lock(CacheLock());
     std::string key = ProgramKey(vertexSource, fragmentSource);
@@ -132,8 +132,8 @@ bool ShaderProgram::BuildFromText(const std::string& vertexSource, const std::st
     return true;
 }
 
-bool ShaderProgram::Build(const ShaderSource& vertexSource, const ShaderSource& fragmentSource) {
-    return BuildFromText(vertexSource.Text(), fragmentSource.Text());
+bool ShaderProgram::Create(const ShaderSource& vertexSource, const ShaderSource& fragmentSource) {
+    return CreateFromText(vertexSource.Text(), fragmentSource.Text());
 }
 
 void ShaderProgram::Release() {

@@ -18,9 +18,9 @@ public:
 
     // Releases what the handle held, then refers to the program for these
     // sources on the current context, compiling it when the cache has none.
-    bool Build(const ShaderSource& vertexSource, const ShaderSource& fragmentSource);
+    bool Create(const ShaderSource& vertexSource, const ShaderSource& fragmentSource);
     // Whole texts, each with its own version line.
-    bool BuildFromText(const std::string& vertexText, const std::string& fragmentText);
+    bool CreateFromText(const std::string& vertexText, const std::string& fragmentText);
     void Release();
 
     // -1 for an empty handle or a name that is not an active uniform. Callers

@@ -7,7 +7,7 @@ EffectSession::~EffectSession() {
     copyTargets_.clear();
     if (instance_ != nullptr) plugin_.Deinstantiate(instance_);
     frame_.Release();
-    context_.Destroy();
+    context_.Release();
 }
 
 bool EffectSession::Start(int width, int height, const std::vector<ParamSetting>& settings, std::string* error,

@@ -20,7 +20,7 @@ EGLDisplay OpenSurfacelessDisplay() {
 }  // namespace
 
 bool HeadlessContext::Create(int major, int minor) {
-    Destroy();
+    Release();
     EGLDisplay display = OpenSurfacelessDisplay();
     if (display == EGL_NO_DISPLAY) {
         error_ = "no EGL display";
@@ -53,7 +53,7 @@ bool HeadlessContext::Create(int major, int minor) {
     context_ = context;
     if (!MakeCurrent()) {
         error_ = "eglMakeCurrent failed";
-        Destroy();
+        Release();
         return false;
     }
     return true;
@@ -69,7 +69,7 @@ void HeadlessContext::ReleaseCurrent() {
     if (display != EGL_NO_DISPLAY) eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 }
 
-void HeadlessContext::Destroy() {
+void HeadlessContext::Release() {
     if (context_ != nullptr) {
         if (eglGetCurrentContext() == context_) ReleaseCurrent();
         eglDestroyContext(display_, context_);

@@ -10,13 +10,13 @@ public:
     HeadlessContext() = default;
     HeadlessContext(const HeadlessContext&) = delete;
     HeadlessContext& operator=(const HeadlessContext&) = delete;
-    ~HeadlessContext() { Destroy(); }
+    ~HeadlessContext() { Release(); }
 
     // Core-profile context of at least the given version, made current.
     bool Create(int major = 4, int minor = 1);
     bool MakeCurrent() const;
     static void ReleaseCurrent();
-    void Destroy();
+    void Release();
     void* Handle() const { return context_; }
     const std::string& Error() const { return error_; }
 

@@ -58,7 +58,7 @@ HGLRC CreateCoreContext(HDC dc, int major, int minor) {
 }  // namespace
 
 bool HeadlessContext::Create(int major, int minor) {
-    Destroy();
+    Release();
     if (!RegisterWindowClass()) {
         error_ = "RegisterClass failed";
         return false;
@@ -73,19 +73,19 @@ bool HeadlessContext::Create(int major, int minor) {
     HDC dc = GetDC(window);
     if (dc == nullptr || !SetPixelFormatFor(dc)) {
         error_ = "no OpenGL pixel format";
-        Destroy();
+        Release();
         return false;
     }
     HGLRC context = CreateCoreContext(dc, major, minor);
     if (context == nullptr) {
         error_ = "wglCreateContextAttribsARB failed for OpenGL " + std::to_string(major) + "." + std::to_string(minor);
-        Destroy();
+        Release();
         return false;
     }
     context_ = context;
     if (!MakeCurrent()) {
         error_ = "wglMakeCurrent failed";
-        Destroy();
+        Release();
         return false;
     }
     return true;
@@ -98,7 +98,7 @@ bool HeadlessContext::MakeCurrent() const {
 
 void HeadlessContext::ReleaseCurrent() { wglMakeCurrent(nullptr, nullptr); }
 
-void HeadlessContext::Destroy() {
+void HeadlessContext::Release() {
     if (context_ != nullptr) {
         if (wglGetCurrentContext() == static_cast<HGLRC>(context_)) ReleaseCurrent();
         wglDeleteContext(static_cast<HGLRC>(context_));

@@ -16,7 +16,7 @@ namespace {
 int32_t Slices(int32_t channels) { return (channels + 3) / 4; }
 
 bool BuildKernel(ShaderProgram& program, const char* kernelMain, const ShaderSource& defines) {
-    return program.Build(ScreenQuadVertexSource(), defines + glsl::net_kernels_layer_prelude + kernelMain);
+    return program.Create(ScreenQuadVertexSource(), defines + glsl::net_kernels_layer_prelude + kernelMain);
 }
 
 const char* KernelSource(int kernel) {
@@ -38,9 +38,9 @@ bool SeparableRunsFused(const LayerRecord& layer) {
     return twoPass >= onePass;
 }
 
-bool GpuNet::Build(const LayerRecord* layers, int32_t layerCount, const uint8_t* blob, int32_t atlasRows,
+bool GpuNet::Create(const LayerRecord* layers, int32_t layerCount, const uint8_t* blob, int32_t atlasRows,
                    int32_t inputWidth, int32_t inputHeight, int32_t batch) {
-    Teardown();
+    Release();
     layers_ = layers;
     layerCount_ = layerCount;
     inputWidth_ = inputWidth;
@@ -48,7 +48,7 @@ bool GpuNet::Build(const LayerRecord* layers, int32_t layerCount, const uint8_t*
     batch_ = batch;
     atlasRows_ = atlasRows;
 
-    bool ok = quad_.Initialise() && input_.Create(inputWidth, inputHeight * batch, GL_RGBA32F, false, 1);
+    bool ok = quad_.Create() && input_.Create(inputWidth, inputHeight * batch, GL_RGBA32F, false, 1);
     if (ok) {
         const WeightAtlasSource source{blob, atlasRows};
         atlas_ = AcquireShared(blob, CreateWeightAtlas, &source);
@@ -84,19 +84,19 @@ bool GpuNet::Build(const LayerRecord* layers, int32_t layerCount, const uint8_t*
         }
     }
     if (!ok) {
-        Teardown();
+        Release();
         return false;
     }
     ready_ = true;
     return true;
 }
 
-void GpuNet::Teardown() {
+void GpuNet::Release() {
     for (int32_t k = 0; programs_ && k < 2 * layerCount_; ++k) programs_[static_cast<size_t>(k)].Release();
     programs_.reset();
     quad_.Release();
-    input_.Destroy();
-    for (RenderTarget& target : targets_) target.Destroy();
+    input_.Release();
+    for (RenderTarget& target : targets_) target.Release();
     targets_.clear();
     outputOf_.clear();
     tempOf_.clear();

@@ -32,9 +32,9 @@ public:
     GpuNet(const GpuNet&) = delete;
     GpuNet& operator=(const GpuNet&) = delete;
 
-    bool Build(const LayerRecord* layers, int32_t layerCount, const uint8_t* blob, int32_t atlasRows,
+    bool Create(const LayerRecord* layers, int32_t layerCount, const uint8_t* blob, int32_t atlasRows,
                int32_t inputWidth, int32_t inputHeight, int32_t batch);
-    void Teardown();
+    void Release();
     void KeepEveryLayer(bool keep) { keepEveryLayer_ = keep; }
     // Computes layers first..last for the first rows batch items.
     void Run(int32_t rows, int32_t first, int32_t last);

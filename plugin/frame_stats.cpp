@@ -11,8 +11,8 @@ bool FrameStats::CreateTimers() {
     return ok;
 }
 
-void FrameStats::DestroyTimers() {
-    for (GpuPhaseTimer& timer : gpu) timer.Destroy();
+void FrameStats::ReleaseTimers() {
+    for (GpuPhaseTimer& timer : gpu) timer.Release();
     timing = false;
 }
 

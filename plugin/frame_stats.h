@@ -42,7 +42,7 @@ struct FrameStats {
     int32_t faceAiUsedFrames = 0;
 
     bool CreateTimers();
-    void DestroyTimers();
+    void ReleaseTimers();
     // A frame that got past the sharing decision: decides whether it samples GPU time.
     void StartTimedFrame(int32_t slot);
     void BeginPhase(GpuPhase phase) {

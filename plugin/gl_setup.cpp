@@ -39,16 +39,16 @@ const char* GLText(GLenum name) {
 FFResult Velvora::InitGL(const FFGLViewportStruct*) {
     const ScopedHostGLState hostState;
     bool ok = ContextHasGL41();
-    ok = ok && beauty_.BuildPrograms(glsl::plugin_twin_guard, BodySkinSource());
-    ok = ok && outputPass_.Build(glsl::plugin_twin_guard, BodySkinSource());
-    ok = ok && match_.BuildProgram() && capture_.BuildProgram() && storedPicture_.BuildProgram();
-    ok = ok && quad_.Initialise();
+    ok = ok && beauty_.CreatePrograms(glsl::plugin_twin_guard, BodySkinSource());
+    ok = ok && outputPass_.Create(glsl::plugin_twin_guard, BodySkinSource());
+    ok = ok && match_.CreateProgram() && capture_.CreateProgram() && storedPicture_.CreateProgram();
+    ok = ok && quad_.Create();
     ok = ok && beauty_.AcquireMasks();
     ok = ok && beauty_.CreateMesh();
-    ok = ok && tracker_.Setup();
-    ok = ok && body_.Setup(SlotPreludeSource() + PicturePreludeSource());
+    ok = ok && tracker_.Create();
+    ok = ok && body_.Create(SlotPreludeSource() + PicturePreludeSource());
     // The timers exist whatever happened above; they restart their sums.
-    stats_.DestroyTimers();
+    stats_.ReleaseTimers();
     stats_.CreateTimers();
 
     char line[512];
@@ -73,8 +73,8 @@ FFResult Velvora::DeInitGL() {
     HandOverFollowers();
     UnlistInstance(this);
     ReleaseSharing();
-    stats_.DestroyTimers();
-    body_.Teardown();
+    stats_.ReleaseTimers();
+    body_.Release();
     tracker_.Release();
     beauty_.ReleaseTargets();
     beauty_.ReleasePrograms();

@@ -3,14 +3,14 @@
 #include "gpu/gl.h"
 
 bool GpuPhaseTimer::Create() {
-    Destroy();
+    Release();
     glGenQueries(4, queries_);
     for (uint32_t query : queries_)
         if (query == 0) return false;
     return true;
 }
 
-void GpuPhaseTimer::Destroy() {
+void GpuPhaseTimer::Release() {
     if (inProgress_ >= 0) glEndQuery(GL_TIME_ELAPSED);
     for (uint32_t& query : queries_) {
         if (query != 0) glDeleteQueries(1, &query);

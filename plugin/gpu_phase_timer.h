@@ -6,7 +6,7 @@
 class GpuPhaseTimer {
 public:
     bool Create();
-    void Destroy();
+    void Release();
     // Collects finished results, then starts a query unless another
     // time-elapsed query is running on the context or the next one is busy.
     void Begin();

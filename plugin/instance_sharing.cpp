@@ -27,7 +27,7 @@ void CopyBeautyHistory(const FaceSlotTargets& from, FaceSlotTargets& to, bool co
     // only cleared history to give, as if its targets existed; one that takes
     // a history in makes its targets now.
     bool ok = from.Exists();
-    if (!ok) to.DestroyTextures();
+    if (!ok) to.ReleaseTextures();
     ok = ok && to.Allocate();
     for (int32_t i = 0; i < 2; ++i) {
         ok = ok && from.denoise[i].CopyTo(to.denoise[i]) && from.skinModel[i].CopyTo(to.skinModel[i]);
@@ -304,7 +304,7 @@ void Velvora::ResultFollowerFrame(const FrameInput& input, const int32_t hostVie
     // over at the end makes again what the lead's state is copied into.
     tracker_.ReleaseNetworks();
     body_.ReleaseWork();
-    beauty_.MutableTargets().DestroyTextures();
+    beauty_.MutableTargets().ReleaseTextures();
     lead.AskForResult();
     stats_.shownResultFrames += 1;
     CountActivity(s, false);

@@ -7,20 +7,20 @@
 #include "gpu/pass.h"
 #include "gpu/screen_quad.h"
 
-bool ResultCapture::BuildProgram() {
-    return program_.Build(ScreenQuadVertexSource(), glsl::plugin_result_copy);
+bool ResultCapture::CreateProgram() {
+    return program_.Create(ScreenQuadVertexSource(), glsl::plugin_result_copy);
 }
 
 void ResultCapture::ReleaseProgram() { program_.Release(); }
 
 void ResultCapture::Release() {
-    target_.Destroy();
+    target_.Release();
     idleFrames_ = 0;
 }
 
 bool ResultCapture::Begin(int32_t width, int32_t height) {
     if (!target_.Exists() || target_.width != width || target_.height != height) {
-        target_.Destroy();
+        target_.Release();
         if (!target_.Create(width, height, GL_RGBA16F, false, 1)) {
             Skip();
             return false;

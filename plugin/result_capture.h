@@ -12,7 +12,7 @@ constexpr int32_t kCaptureIdleFrames = 600;  // frames without capture before th
 
 class ResultCapture {
 public:
-    bool BuildProgram();
+    bool CreateProgram();
     void ReleaseProgram();
     void Release();
 

@@ -7,13 +7,13 @@
 #include "gpu/pass.h"
 #include "gpu/scoped_keep.h"
 
-bool StoredPicture::BuildProgram() {
-    return program_.Build(ScreenQuadVertexSource(), glsl::plugin_srgb_stored_values);
+bool StoredPicture::CreateProgram() {
+    return program_.Create(ScreenQuadVertexSource(), glsl::plugin_srgb_stored_values);
 }
 
 void StoredPicture::ReleaseProgram() { program_.Release(); }
 
-void StoredPicture::Release() { copy_.Destroy(); }
+void StoredPicture::Release() { copy_.Release(); }
 
 void StoredPicture::Prepare(FrameInput& input, const ScreenQuad& quad) {
     if (!input.srgbEncoded) {

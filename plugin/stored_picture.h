@@ -14,7 +14,7 @@
 
 class StoredPicture {
 public:
-    bool BuildProgram();
+    bool CreateProgram();
     void ReleaseProgram();
     void Release();
 

@@ -19,8 +19,8 @@ bool Signalled(void* fence) {
 }
 }  // namespace
 
-bool TwinMatch::BuildProgram() {
-    return program_.Build(ScreenQuadVertexSource(), ShaderSource(PictureGridConstants()) + glsl::plugin_match_reduction);
+bool TwinMatch::CreateProgram() {
+    return program_.Create(ScreenQuadVertexSource(), ShaderSource(PictureGridConstants()) + glsl::plugin_match_reduction);
 }
 
 void TwinMatch::ReleaseProgram() { program_.Release(); }
@@ -29,7 +29,7 @@ bool TwinMatch::MakeResources() {
     if (reduction_.Exists()) return true;
     bool ok = grids_[0].Create(kLeadsWidth, kGridRows, GL_RGBA32F, false, 1) &&
               grids_[1].Create(kLeadsWidth, kGridRows, GL_RGBA32F, false, 1) &&
-              reduction_.Create(kMatchTexels, 1, GL_RGBA32F, false, 1) && quad_.Initialise();
+              reduction_.Create(kMatchTexels, 1, GL_RGBA32F, false, 1) && quad_.Create();
     if (ok) {
         const ScopedKeep keep(kKeepPackBuffer);
         glGenBuffers(3, buffers_);
@@ -53,9 +53,9 @@ void TwinMatch::Release() {
         if (buffer != 0) glDeleteBuffers(1, &buffer);
         buffer = 0;
     }
-    grids_[0].Destroy();
-    grids_[1].Destroy();
-    reduction_.Destroy();
+    grids_[0].Release();
+    grids_[1].Release();
+    reduction_.Release();
     quad_.Release();
     ring_ = 0;
     lastGrid_ = 0;

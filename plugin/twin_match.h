@@ -37,7 +37,7 @@ struct MatchFlags {
 
 class TwinMatch {
 public:
-    bool BuildProgram();
+    bool CreateProgram();
     void ReleaseProgram();
     // Targets, buffers and fences.
     void Release();

@@ -127,7 +127,7 @@ int DifferingPixels(const FloatImage& a, const FloatImage& b) {
 class FaceShape : public PluginTest {
 protected:
     void TearDown() override {
-        host_.Destroy();
+        host_.Release();
         PluginTest::TearDown();
     }
 
@@ -147,7 +147,7 @@ protected:
     // One camera frame at 30 frames per second through plugMain.
     FloatImage Frame(FFInstanceID instance, const FloatImage& picture) {
         if (host_.width != picture.width || host_.height != picture.height) {
-            host_.Destroy();
+            host_.Release();
             EXPECT_TRUE(host_.Create(picture.width, picture.height, GL_RGBA8, false, 1));
         }
         const GLuint input = UploadImage(picture);

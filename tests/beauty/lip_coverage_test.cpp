@@ -101,7 +101,7 @@ protected:
     // A fresh instance over a picture of this size.
     void Restart(const FloatImage& picture) {
         Deinstantiate(effect_);
-        host_.Destroy();
+        host_.Release();
         ASSERT_TRUE(host_.Create(picture.width, picture.height, GL_RGBA8, false, 1));
         effect_ = Instantiate(picture.width, picture.height);
         ASSERT_NE(effect_, nullptr);

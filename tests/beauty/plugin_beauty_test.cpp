@@ -41,7 +41,7 @@ TEST_F(PluginBeauty, WithoutFacesThePictureComesThroughUnchangedAsFaceSlotsChang
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
     EXPECT_EQ(GLuint(bound), host.framebuffer);
     Deinstantiate(id);
-    host.Destroy();
+    host.Release();
     glDeleteTextures(1, &input);
 }
 
@@ -87,7 +87,7 @@ TEST_F(PluginBeauty, FaceSlotTargetsFollowTheFirstFace) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
     Deinstantiate(id);
-    host.Destroy();
+    host.Release();
     glDeleteTextures(1, &emptyTexture);
     glDeleteTextures(1, &faceTexture);
 }

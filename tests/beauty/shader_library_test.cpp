@@ -35,14 +35,14 @@ class ShaderLibraryTest : public GlTest {
 protected:
     void SetUp() override {
         GlTest::SetUp();
-        ASSERT_TRUE(program_.Build(ScreenQuadVertexSource(), SlotPreludeSource() + PicturePreludeSource() + kProbe));
-        ASSERT_TRUE(quad_.Initialise());
+        ASSERT_TRUE(program_.Create(ScreenQuadVertexSource(), SlotPreludeSource() + PicturePreludeSource() + kProbe));
+        ASSERT_TRUE(quad_.Create());
         ASSERT_TRUE(target_.Create(1, 1, GL_RGBA32F, false, 1));
     }
     void TearDown() override {
         program_.Release();
         quad_.Release();
-        target_.Destroy();
+        target_.Release();
         if (host_ != 0) glDeleteTextures(1, &host_);
         GlTest::TearDown();
     }

@@ -40,15 +40,15 @@ class WarpFieldTest : public GlTest {
 protected:
     void SetUp() override {
         GlTest::SetUp();
-        ASSERT_TRUE(program_.Build(ScreenQuadVertexSource(), SlotPreludeSource() + glsl::beauty_warp_field + kProbe));
-        ASSERT_TRUE(quad_.Initialise());
+        ASSERT_TRUE(program_.Create(ScreenQuadVertexSource(), SlotPreludeSource() + glsl::beauty_warp_field + kProbe));
+        ASSERT_TRUE(quad_.Create());
         ASSERT_TRUE(target_.Create(1, 1, GL_RGBA32F, false, 1));
         for (uint32_t i = 0; i < kParamCount; ++i) values_[i] = 0.f;
     }
     void TearDown() override {
         program_.Release();
         quad_.Release();
-        target_.Destroy();
+        target_.Release();
         GlTest::TearDown();
     }
 

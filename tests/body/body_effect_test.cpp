@@ -360,7 +360,7 @@ TEST_F(BodyEffect, OutputPassLeavesToTheCompositeWhatItCovers) {
         // The composite did cover cells (else this shows nothing).
         EXPECT_GT(coveredCells, 3) << name;
         glDeleteTextures(1, &input);
-        referenceHost.Destroy();
+        referenceHost.Release();
         Deinstantiate(reference);
         Close();
     }

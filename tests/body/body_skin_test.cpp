@@ -68,7 +68,7 @@ protected:
         SetBox(0.f, 0.f, float(kW), float(kH));
         faceTable_ = DataTexture(FaceCol::kWidth, kFaceSlots, std::vector<float>(FaceCol::kWidth * kFaceSlots * 4));
         repeat_ = DataTexture(1, 1, std::vector<float>(4, 0.f));
-        ASSERT_TRUE(body_.Setup(SlotPreludeSource() + PicturePreludeSource()));
+        ASSERT_TRUE(body_.Create(SlotPreludeSource() + PicturePreludeSource()));
         frame_.host = host_;
         frame_.imgSize[0] = float(kW);
         frame_.imgSize[1] = float(kH);
@@ -81,7 +81,7 @@ protected:
         frame_.fps = 30.f;
     }
     void TearDown() override {
-        body_.Teardown();
+        body_.Release();
         const GLuint textures[] = {host_, hostMirrored_, box_, faceTable_, repeat_};
         glDeleteTextures(5, textures);
         GlTest::TearDown();
@@ -273,7 +273,7 @@ TEST_F(BodySkinTest, PictureFrozenFromTheStartTakesItsResultAfterEightRepeats) {
 
 TEST_F(BodySkinTest, ResetForgetsTheMaskAndAdoptionCopiesIt) {
     BodySkin follower;
-    ASSERT_TRUE(follower.Setup(SlotPreludeSource() + PicturePreludeSource()));
+    ASSERT_TRUE(follower.Create(SlotPreludeSource() + PicturePreludeSource()));
     EXPECT_TRUE(follower.AdoptFrom(body_));  // nothing valid to take: a reset
     EXPECT_FALSE(follower.MaskValid());
 
@@ -290,7 +290,7 @@ TEST_F(BodySkinTest, ResetForgetsTheMaskAndAdoptionCopiesIt) {
         Frames(1);
         EXPECT_EQ(Info(Mask(body_), 1)[1] > 0.5f, f == 8) << "after the reset, frame " << f;
     }
-    follower.Teardown();
+    follower.Release();
 }
 
 // The statistics and blurs work only on the grid cells a picture pass can
@@ -299,16 +299,16 @@ TEST_F(BodySkinTest, ResetForgetsTheMaskAndAdoptionCopiesIt) {
 // wide smoothing radius, while cells away from the person were left out.
 TEST_F(BodySkinTest, FilterOnTheCellsThePicturePassesReadDrawsTheSamePicture) {
     BodySkin whole, strips;
-    ASSERT_TRUE(whole.Setup(SlotPreludeSource() + PicturePreludeSource()));
+    ASSERT_TRUE(whole.Create(SlotPreludeSource() + PicturePreludeSource()));
     TestSeam::FilterWholeGrid(whole, true);
     // strips: the cells as a context without large point sprites draws them.
     TestSeam::RefusePoints(true);
-    ASSERT_TRUE(strips.Setup(SlotPreludeSource() + PicturePreludeSource()));
+    ASSERT_TRUE(strips.Create(SlotPreludeSource() + PicturePreludeSource()));
     TestSeam::RefusePoints(false);
     OutputPass output;
     ScreenQuad quad;
-    ASSERT_TRUE(output.Build(glsl::plugin_twin_guard, BodySkinSource()));
-    ASSERT_TRUE(quad.Initialise());
+    ASSERT_TRUE(output.Create(glsl::plugin_twin_guard, BodySkinSource()));
+    ASSERT_TRUE(quad.Create());
     RenderTarget target;
     ASSERT_TRUE(target.Create(kW, kH, GL_RGBA8, false, 1));
     for (float sigma : {0.05f, 0.6f}) {
@@ -343,11 +343,11 @@ TEST_F(BodySkinTest, FilterOnTheCellsThePicturePassesReadDrawsTheSamePicture) {
         EXPECT_GT(leftOut, 1000) << "sigma " << sigma << ": no cell was left out";
     }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    target.Destroy();
+    target.Release();
     output.Release();
     quad.Release();
-    whole.Teardown();
-    strips.Teardown();
+    whole.Release();
+    strips.Release();
 }
 
 // The output pass runs its full program only on the cells the body path may
@@ -359,11 +359,11 @@ TEST_F(BodySkinTest, OutputPassOnMarkedCellsMatchesTheFullPassEverywhere) {
     ASSERT_TRUE(body_.MaskValid());
     OutputPass output, strips;  // strips: marked cells as a context without large point sprites draws them
     ScreenQuad quad;
-    ASSERT_TRUE(output.Build(glsl::plugin_twin_guard, BodySkinSource()));
+    ASSERT_TRUE(output.Create(glsl::plugin_twin_guard, BodySkinSource()));
     TestSeam::RefusePoints(true);
-    ASSERT_TRUE(strips.Build(glsl::plugin_twin_guard, BodySkinSource()));
+    ASSERT_TRUE(strips.Create(glsl::plugin_twin_guard, BodySkinSource()));
     TestSeam::RefusePoints(false);
-    ASSERT_TRUE(quad.Initialise());
+    ASSERT_TRUE(quad.Create());
     OutputPassInputs in = BodyOutput(body_);
 
     struct Viewport {
@@ -384,7 +384,7 @@ TEST_F(BodySkinTest, OutputPassOnMarkedCellsMatchesTheFullPassEverywhere) {
             (mode == 3 ? strips : output).Draw(in, quad);
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
             drawn[mode] = ReadTextureRGBA(target.Texture(), v.width, v.height);
-            target.Destroy();
+            target.Release();
         }
         int differing = 0, changed = 0;
         for (size_t i = 0; i < drawn[0].size(); ++i) {

@@ -90,11 +90,11 @@ static std::vector<float> Suppress(const std::vector<float>& dec0, const std::ve
                                    std::vector<float>* eyes) {
     ShaderProgram group, suppression;
     const ShaderSource vertex = ScreenQuadVertexSource();
-    EXPECT_TRUE(group.Build(vertex, FacePicturePrelude() + ShaderSource({glsl::face_detector_group})));
+    EXPECT_TRUE(group.Create(vertex, FacePicturePrelude() + ShaderSource({glsl::face_detector_group})));
     EXPECT_TRUE(
-        suppression.Build(vertex, FacePicturePrelude() + ShaderSource({glsl::face_square_overlap, glsl::face_detector_suppression})));
+        suppression.Create(vertex, FacePicturePrelude() + ShaderSource({glsl::face_square_overlap, glsl::face_detector_suppression})));
     ScreenQuad quad;
-    quad.Initialise();
+    quad.Create();
     const uint32_t d0 = MakeDataTexture(896, 1, dec0), d1 = MakeDataTexture(896, 1, dec1);
     RenderTarget groups, candidates;
     groups.Create(28, 1, GL_RGBA32F, false, 1);
@@ -122,8 +122,8 @@ static std::vector<float> Suppress(const std::vector<float>& dec0, const std::ve
     *eyes = ReadTextureRGBA(candidates.Texture(1), 8, 1);
     glDeleteTextures(1, &d0);
     glDeleteTextures(1, &d1);
-    groups.Destroy();
-    candidates.Destroy();
+    groups.Release();
+    candidates.Release();
     quad.Release();
     group.Release();
     suppression.Release();
@@ -160,10 +160,10 @@ TEST_F(FaceFinder, SuppressionKeepsHalfFacesAtTheEdgeAndBlendsOverlaps) {
 static std::vector<float> Select(const std::vector<float>& facePrev, const std::vector<float>& sel0,
                                  const std::vector<float>& sel1, int maxFaces, int reset) {
     ShaderProgram selection;
-    EXPECT_TRUE(selection.Build(ScreenQuadVertexSource(),
+    EXPECT_TRUE(selection.Create(ScreenQuadVertexSource(),
                                 FacePicturePrelude() + ShaderSource({glsl::face_square_overlap, glsl::face_face_selection})));
     ScreenQuad quad;
-    quad.Initialise();
+    quad.Create();
     const uint32_t prev = MakeDataTexture(14, 8, facePrev);
     const uint32_t s0 = MakeDataTexture(8, 1, sel0), s1 = MakeDataTexture(8, 1, sel1);
     RenderTarget track;
@@ -188,7 +188,7 @@ static std::vector<float> Select(const std::vector<float>& facePrev, const std::
     glDeleteTextures(1, &prev);
     glDeleteTextures(1, &s0);
     glDeleteTextures(1, &s1);
-    track.Destroy();
+    track.Release();
     quad.Release();
     selection.Release();
     return out;

@@ -90,7 +90,7 @@ inline std::vector<Point3> RawLandmarks(const FaceTracker& tracker, int slot) {
 // A tracker fed with host pictures frame by frame.
 class FaceRig {
 public:
-    bool Start() { return tracker.Setup(); }
+    bool Start() { return tracker.Create(); }
     ~FaceRig() {
         tracker.Release();
         frame.Release();

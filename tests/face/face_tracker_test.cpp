@@ -292,7 +292,7 @@ TEST_F(FaceTrackerTest, RunRestoresBindingsAndAdoptTakesOverTheFaces) {
         EXPECT_EQ(viewport[3], 20);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    host.Destroy();
+    host.Release();
 
     ASSERT_TRUE(follower.tracker.Adopt(lead.tracker));
     EXPECT_EQ(FaceState(follower.tracker).face, FaceState(lead.tracker).face);

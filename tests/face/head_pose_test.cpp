@@ -19,7 +19,7 @@ class HeadPoseTest : public FaceTableFixture {
 protected:
     void SetUp() override {
         FaceTableFixture::SetUp();
-        ASSERT_TRUE(pose_.Setup());
+        ASSERT_TRUE(pose_.Create());
     }
     void TearDown() override {
         pose_.Release();
@@ -158,7 +158,7 @@ TEST_F(HeadPoseTest, FitRecoversSimilarityAndRefusesBadLandmarks) {
 std::vector<float> RunRotationProgram(const char* body, int32_t width, const std::vector<float>& vectors,
                                       const ScreenQuad& quad) {
     ShaderProgram program;
-    EXPECT_TRUE(program.Build(ScreenQuadVertexSource(), FacePicturePrelude() + ShaderSource({glsl::face_rotation, body})));
+    EXPECT_TRUE(program.Create(ScreenQuadVertexSource(), FacePicturePrelude() + ShaderSource({glsl::face_rotation, body})));
     RenderTarget target;
     EXPECT_TRUE(target.Create(width, 1, GL_RGBA32F, false, 1));
     {
@@ -168,7 +168,7 @@ std::vector<float> RunRotationProgram(const char* body, int32_t width, const std
         pass.Draw(target, width, 1, quad, false);
     }
     std::vector<float> out = ReadTextureRGBA(target.Texture(), width, 1);
-    target.Destroy();
+    target.Release();
     program.Release();
     return out;
 }

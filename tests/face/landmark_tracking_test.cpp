@@ -30,8 +30,8 @@ class LandmarkTrackingTest : public FaceTableFixture {
 protected:
     void SetUp() override {
         FaceTableFixture::SetUp();
-        ASSERT_TRUE(pose_.Setup());
-        ASSERT_TRUE(tracking_.Setup());
+        ASSERT_TRUE(pose_.Create());
+        ASSERT_TRUE(tracking_.Create());
         frame_ = Frame();
         frame_.rows = 1;
     }

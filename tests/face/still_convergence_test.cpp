@@ -55,7 +55,7 @@ protected:
         ASSERT_TRUE(host_.Create(photo_.width, photo_.height, GL_RGBA8, false, 1));
     }
     void TearDown() override {
-        host_.Destroy();
+        host_.Release();
         PluginTest::TearDown();
     }
 

@@ -30,8 +30,8 @@ class PassTest : public GlTest {
 protected:
     void SetUp() override {
         GlTest::SetUp();
-        ASSERT_TRUE(program_.BuildFromText(ScreenQuadVertexSource().Text(), kScale));
-        ASSERT_TRUE(quad_.Initialise());
+        ASSERT_TRUE(program_.CreateFromText(ScreenQuadVertexSource().Text(), kScale));
+        ASSERT_TRUE(quad_.Create());
         ASSERT_TRUE(source_.Create(4, 4, GL_RGBA32F, false, 1));
         ASSERT_TRUE(zero_.Create(4, 4, GL_RGBA32F, false, 1));
         ASSERT_TRUE(target_.Create(4, 4, GL_RGBA32F, false, 2));
@@ -42,9 +42,9 @@ protected:
     void TearDown() override {
         program_.Release();
         quad_.Release();
-        source_.Destroy();
-        zero_.Destroy();
-        target_.Destroy();
+        source_.Release();
+        zero_.Release();
+        target_.Release();
         GlTest::TearDown();
     }
     static void Fill(const RenderTarget& target, int attachment, float value) {
@@ -156,7 +156,7 @@ TEST_F(PassTest, CostTallyCountsPassesFragmentsAndBytesOnlyWhileOn) {
     PassCostEnable(true);
     EXPECT_EQ(PassCostRead().passes, 0);
     PassCostEnable(false);
-    copy.Destroy();
+    copy.Release();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

@@ -30,8 +30,8 @@ TEST_F(RenderTargetTest, ZeroSizeFailsAndLeavesTheTargetEmpty) {
     EXPECT_EQ(target.textures[0], 0u);
     EXPECT_FALSE(glIsTexture(oldTexture));
     EXPECT_FALSE(target.Create(8, -1, GL_RGBA32F, false, 1));
-    target.Destroy();
-    target.Destroy();
+    target.Release();
+    target.Release();
 }
 
 TEST_F(RenderTargetTest, FreshTargetsReadZeroInEveryAttachment) {
@@ -40,7 +40,7 @@ TEST_F(RenderTargetTest, FreshTargetsReadZeroInEveryAttachment) {
     for (int i = 0; i < 4; ++i) {
         for (float v : ReadTextureRGBA(target.textures[i], 5, 3)) ASSERT_EQ(v, 0.f);
     }
-    target.Destroy();
+    target.Release();
 }
 
 TEST_F(RenderTargetTest, CopyIsExactUnderAHostScissorAndRefusesOtherShapes) {
@@ -63,9 +63,9 @@ TEST_F(RenderTargetTest, CopyIsExactUnderAHostScissorAndRefusesOtherShapes) {
     for (float v : ReadTextureRGBA(other.textures[0], 7, 5)) ASSERT_EQ(v, 0.f);
     RenderTarget empty;
     EXPECT_FALSE(empty.CopyTo(a));
-    a.Destroy();
-    b.Destroy();
-    other.Destroy();
+    a.Release();
+    b.Release();
+    other.Release();
 }
 
 TEST_F(RenderTargetTest, CreateAndCopyLeaveTheBindingsAsTheyWere) {
@@ -85,9 +85,9 @@ TEST_F(RenderTargetTest, CreateAndCopyLeaveTheBindingsAsTheyWere) {
     EXPECT_EQ(GLuint(read), helper.framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &framebuffer);
-    a.Destroy();
-    b.Destroy();
-    helper.Destroy();
+    a.Release();
+    b.Release();
+    helper.Release();
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
@@ -112,7 +112,7 @@ TEST_F(RenderTargetTest, UnbindTextureUnitsEndsOnUnitZero) {
     UnbindTextureUnits(0);
     glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
     EXPECT_EQ(active, GL_TEXTURE0);
-    target.Destroy();
+    target.Release();
 }
 
 }  // namespace
@@ -134,11 +134,11 @@ TEST_F(RenderTargetTest, ASharedAttachmentIsDrawnThroughEitherAndDeletedByItsOwn
     EXPECT_NE(ReadTextureRGBA(owner.textures[0], 4, 2)[0], 0.f);
     const uint32_t shared = owner.textures[1], own = sharing.textures[0];
     RenderTarget moved(std::move(sharing));
-    moved.Destroy();
+    moved.Release();
     EXPECT_FALSE(glIsTexture(own));
     EXPECT_TRUE(glIsTexture(shared));
     EXPECT_FALSE(sharing.CreateSharing(moved, 0, GL_RGBA16F, true)) << "an empty owner";
-    owner.Destroy();
+    owner.Release();
     EXPECT_FALSE(glIsTexture(shared));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }

@@ -36,8 +36,8 @@ protected:
         glDeleteTextures(2, textures_);
         glDeleteTextures(2, arrays_);
         glDeleteRenderbuffers(2, renderbuffers_);
-        a_.Destroy();
-        b_.Destroy();
+        a_.Release();
+        b_.Release();
         GlTest::TearDown();
     }
 

@@ -42,8 +42,8 @@ protected:
 
 TEST_F(ShaderProgramTest, IdenticalSourcesShareOneProgramUntilTheLastRelease) {
     ShaderProgram a, b;
-    ASSERT_TRUE(a.BuildFromText(ScreenQuadVertexSource().Text(), kFragment));
-    ASSERT_TRUE(b.BuildFromText(ScreenQuadVertexSource().Text(), kFragment));
+    ASSERT_TRUE(a.CreateFromText(ScreenQuadVertexSource().Text(), kFragment));
+    ASSERT_TRUE(b.CreateFromText(ScreenQuadVertexSource().Text(), kFragment));
     EXPECT_EQ(a.Id(), b.Id());
     EXPECT_EQ(ProgramCacheSize(), 1);
     const uint32_t id = a.Id();
@@ -59,10 +59,10 @@ TEST_F(ShaderProgramTest, IdenticalSourcesShareOneProgramUntilTheLastRelease) {
 
 TEST_F(ShaderProgramTest, RebuildingWithOtherSourcesLowersTheOldProgramsCount) {
     ShaderProgram a, b;
-    ASSERT_TRUE(a.BuildFromText(ScreenQuadVertexSource().Text(), kFragment));
-    ASSERT_TRUE(b.BuildFromText(ScreenQuadVertexSource().Text(), kFragment));
+    ASSERT_TRUE(a.CreateFromText(ScreenQuadVertexSource().Text(), kFragment));
+    ASSERT_TRUE(b.CreateFromText(ScreenQuadVertexSource().Text(), kFragment));
     const uint32_t shared = a.Id();
-    ASSERT_TRUE(a.BuildFromText(ScreenQuadVertexSource().Text(), kOtherFragment));
+    ASSERT_TRUE(a.CreateFromText(ScreenQuadVertexSource().Text(), kOtherFragment));
     EXPECT_NE(a.Id(), shared);
     EXPECT_EQ(ProgramCacheSize(), 2);
     b.Release();
@@ -72,13 +72,13 @@ TEST_F(ShaderProgramTest, RebuildingWithOtherSourcesLowersTheOldProgramsCount) {
 
 TEST_F(ShaderProgramTest, TwoContextsGetTwoPrograms) {
     ShaderProgram a, b;
-    ASSERT_TRUE(a.BuildFromText(ScreenQuadVertexSource().Text(), kFragment));
+    ASSERT_TRUE(a.CreateFromText(ScreenQuadVertexSource().Text(), kFragment));
     HeadlessContext other;
     ASSERT_TRUE(other.Create(4, 1));
-    ASSERT_TRUE(b.BuildFromText(ScreenQuadVertexSource().Text(), kFragment));
+    ASSERT_TRUE(b.CreateFromText(ScreenQuadVertexSource().Text(), kFragment));
     EXPECT_EQ(ProgramCacheSize(), 2);
     b.Release();
-    other.Destroy();
+    other.Release();
     ASSERT_TRUE(context_.MakeCurrent());
     EXPECT_TRUE(glIsProgram(a.Id()));
     a.Release();
@@ -88,7 +88,7 @@ TEST_F(ShaderProgramTest, UniformLocationsAreCachedAndMissingOnesStayMinusOne) {
     ShaderProgram empty;
     EXPECT_EQ(empty.UniformLocation("Gain"), -1);
     ShaderProgram program;
-    ASSERT_TRUE(program.BuildFromText(ScreenQuadVertexSource().Text(), kFragment));
+    ASSERT_TRUE(program.CreateFromText(ScreenQuadVertexSource().Text(), kFragment));
     const int32_t gain = program.UniformLocation("Gain");
     EXPECT_GE(gain, 0);
     // A name held in another buffer is found by its text, not its address.
@@ -118,7 +118,7 @@ TEST_F(ShaderProgramTest, CompileAndLinkFailuresLogOneLineNamingTheStage) {
     for (const Case& c : cases) {
         gLog.clear();
         ShaderProgram program;
-        EXPECT_FALSE(program.BuildFromText(c.vertex, c.fragment));
+        EXPECT_FALSE(program.CreateFromText(c.vertex, c.fragment));
         EXPECT_EQ(program.Id(), 0u);
         ASSERT_EQ(gLog.size(), 1u) << c.stage;
         EXPECT_EQ(gLog[0].rfind(c.stage, 0), 0u) << gLog[0];
@@ -132,7 +132,7 @@ TEST_F(ShaderProgramTest, LongInfoLogsAreCutAt900Characters) {
     for (int i = 0; i < 200; ++i) vertex += "  gl_Position = missing_" + std::to_string(i) + ";\n";
     vertex += "}\n";
     ShaderProgram program;
-    EXPECT_FALSE(program.BuildFromText(vertex, kFragment));
+    EXPECT_FALSE(program.CreateFromText(vertex, kFragment));
     ASSERT_EQ(gLog.size(), 1u);
     EXPECT_EQ(gLog[0].size(), 900u);
 }

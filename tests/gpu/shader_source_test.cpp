@@ -19,18 +19,18 @@ class ShaderSourceTest : public GlTest {
 protected:
     void SetUp() override {
         GlTest::SetUp();
-        ASSERT_TRUE(quad_.Initialise());
+        ASSERT_TRUE(quad_.Create());
         ASSERT_TRUE(target_.Create(1, 1, GL_RGBA32F, false, 1));
     }
     void TearDown() override {
         quad_.Release();
-        target_.Destroy();
+        target_.Release();
         GlTest::TearDown();
     }
     // The red value the fragment stage writes, or -1 when it does not build.
     float Render(const ShaderSource& fragment) {
         ShaderProgram program;
-        if (!program.Build(ScreenQuadVertexSource(), fragment)) return -1.f;
+        if (!program.Create(ScreenQuadVertexSource(), fragment)) return -1.f;
         {
             Pass pass(program, std::initializer_list<uint32_t>{});
             pass.Draw(target_, 1, 1, quad_);

@@ -94,9 +94,9 @@ TinyNet SqueezeDecoderNet() {
 class GpuNetTest : public GlTest {
 protected:
     // Every layer keeps its own output, for the layer-by-layer comparisons.
-    bool Build(GpuNet& gpu, const TinyNet& tiny, const std::vector<uint8_t>& blob, int batch) {
+    bool Create(GpuNet& gpu, const TinyNet& tiny, const std::vector<uint8_t>& blob, int batch) {
         gpu.KeepEveryLayer(true);
-        return gpu.Build(tiny.table.data(), static_cast<int32_t>(tiny.table.size()), blob.data(), tiny.AtlasRows(),
+        return gpu.Create(tiny.table.data(), static_cast<int32_t>(tiny.table.size()), blob.data(), tiny.AtlasRows(),
                          tiny.inW, tiny.inH, batch);
     }
 
@@ -189,7 +189,7 @@ TEST_F(GpuNetTest, EveryLayerKindMatchesTheCpuComputation) {
         TinyNet tiny = c.make();
         const std::vector<uint8_t> blob = tiny.Blob();
         GpuNet gpu;
-        ASSERT_TRUE(Build(gpu, tiny, blob, c.batch));
+        ASSERT_TRUE(Create(gpu, tiny, blob, c.batch));
         EXPECT_EQ(gpu.ProgramCount(), c.programs);
         for (size_t j = 0; j < c.fused.size(); ++j) EXPECT_EQ(gpu.Fused(static_cast<int32_t>(j)), c.fused[j]) << j;
 
@@ -199,7 +199,7 @@ TEST_F(GpuNetTest, EveryLayerKindMatchesTheCpuComputation) {
         gpu.Run(0, 0, -1);
         EXPECT_EQ(PassCounter - before, static_cast<int32_t>(tiny.table.size()) + UnfusedCount(gpu, tiny));
         ExpectLayersMatch(gpu, tiny, tiny.Forward(input, std::vector<bool>(static_cast<size_t>(c.batch), true), c.batch));
-        gpu.Teardown();
+        gpu.Release();
     }
 }
 
@@ -208,7 +208,7 @@ TEST_F(GpuNetTest, GatedItemIsZeroInEveryOutputAndTheOtherItemIsExact) {
         TinyNet tiny = make();
         const std::vector<uint8_t> blob = tiny.Blob();
         GpuNet gpu;
-        ASSERT_TRUE(Build(gpu, tiny, blob, 2));
+        ASSERT_TRUE(Create(gpu, tiny, blob, 2));
         const uint32_t gate = MakeGate({1.f, 0.4f});
         gpu.SetGate(gate);
         const Tensor input = tiny.RandomInput(2);
@@ -222,7 +222,7 @@ TEST_F(GpuNetTest, GatedItemIsZeroInEveryOutputAndTheOtherItemIsExact) {
             const RenderTarget& sigmoid = gpu.Output(9);
             EXPECT_FLOAT_EQ(ReadTextureRGBA(sigmoid.Texture(0), sigmoid.width, sigmoid.height)[1], 0.5f);
         }
-        gpu.Teardown();
+        gpu.Release();
         EXPECT_EQ(gpu.Gate(), gate);  // the owner's texture stays the owner's
         glDeleteTextures(1, &gate);
     }
@@ -232,7 +232,7 @@ TEST_F(GpuNetTest, RunFollowsTheRowAndLayerRangeRules) {
     TinyNet tiny = SqueezeDecoderNet();
     const std::vector<uint8_t> blob = tiny.Blob();
     GpuNet gpu;
-    ASSERT_TRUE(Build(gpu, tiny, blob, 4));
+    ASSERT_TRUE(Create(gpu, tiny, blob, 4));
     const Tensor input = tiny.RandomInput(4);
     Upload(gpu, input);
     const int32_t layers = static_cast<int32_t>(tiny.table.size());
@@ -267,7 +267,7 @@ TEST_F(GpuNetTest, RunFollowsTheRowAndLayerRangeRules) {
     gpu.Run(2, 5, 99);
     EXPECT_EQ(PassCounter - before, layers);
     ExpectLayersMatch(gpu, tiny, tiny.Forward(input, {true, true, true, true}, 2));
-    gpu.Teardown();
+    gpu.Release();
 }
 
 TEST_F(GpuNetTest, FusingRuleWeighsTheRepeatedDepthwiseWorkAgainstASecondPass) {
@@ -287,15 +287,15 @@ TEST_F(GpuNetTest, NetsOnOneContextShareTheAtlasUntilTheLastTeardown) {
     const std::vector<uint8_t> blob = tiny.Blob();
     const int cached = SharedTextureCacheSize();
     GpuNet first, second;
-    ASSERT_TRUE(Build(first, tiny, blob, 1));
-    ASSERT_TRUE(Build(second, tiny, blob, 2));
+    ASSERT_TRUE(Create(first, tiny, blob, 1));
+    ASSERT_TRUE(Create(second, tiny, blob, 2));
     EXPECT_NE(first.Atlas(), 0u);
     EXPECT_EQ(first.Atlas(), second.Atlas());
     EXPECT_EQ(SharedTextureCacheSize(), cached + 1);
 
     const uint32_t atlas = first.Atlas();
-    first.Teardown();
-    first.Teardown();
+    first.Release();
+    first.Release();
     EXPECT_FALSE(first.Ready());
     EXPECT_EQ(first.Atlas(), 0u);
     EXPECT_EQ(first.ProgramCount(), 0);
@@ -307,7 +307,7 @@ TEST_F(GpuNetTest, NetsOnOneContextShareTheAtlasUntilTheLastTeardown) {
     Upload(second, input);
     second.Run(0, 0, -1);
     ExpectLayersMatch(second, tiny, tiny.Forward(input, {true, true}, 2));
-    second.Teardown();
+    second.Release();
     EXPECT_EQ(SharedTextureCacheSize(), cached);
     EXPECT_FALSE(glIsTexture(atlas));
 }
@@ -317,7 +317,7 @@ TEST_F(GpuNetTest, BuildFailsWhenTheAtlasCannotBeMade) {
     const std::vector<uint8_t> blob = tiny.Blob();
     const int cached = SharedTextureCacheSize();
     GpuNet gpu;
-    EXPECT_FALSE(gpu.Build(tiny.table.data(), static_cast<int32_t>(tiny.table.size()), blob.data(), 0, tiny.inW,
+    EXPECT_FALSE(gpu.Create(tiny.table.data(), static_cast<int32_t>(tiny.table.size()), blob.data(), 0, tiny.inW,
                            tiny.inH, 1));
     EXPECT_FALSE(gpu.Ready());
     EXPECT_EQ(gpu.ProgramCount(), 0);

@@ -76,7 +76,7 @@ protected:
     // answers the passes drawn.
     int32_t RunGpu(const ModelData& model, const std::vector<float>& nhwc) {
         net_.KeepEveryLayer(true);
-        EXPECT_TRUE(net_.Build(model.layers, model.layerCount, model.blob, model.atlasRows, model.inputWidth,
+        EXPECT_TRUE(net_.Create(model.layers, model.layerCount, model.blob, model.atlasRows, model.inputWidth,
                                model.inputHeight, 1));
         if (!net_.Ready()) return 0;
         model_ = &model;

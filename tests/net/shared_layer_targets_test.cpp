@@ -86,8 +86,8 @@ TEST_F(SharedLayerTargets, ResultsMatchANetThatKeepsEveryLayer) {
         const ModelData& m = c.model;
         GpuNet shared, kept;
         kept.KeepEveryLayer(true);
-        ASSERT_TRUE(shared.Build(m.layers, m.layerCount, m.blob, m.atlasRows, m.inputWidth, m.inputHeight, c.batch));
-        ASSERT_TRUE(kept.Build(m.layers, m.layerCount, m.blob, m.atlasRows, m.inputWidth, m.inputHeight, c.batch));
+        ASSERT_TRUE(shared.Create(m.layers, m.layerCount, m.blob, m.atlasRows, m.inputWidth, m.inputHeight, c.batch));
+        ASSERT_TRUE(kept.Create(m.layers, m.layerCount, m.blob, m.atlasRows, m.inputWidth, m.inputHeight, c.batch));
         const std::vector<int32_t> results = ResultLayers(m);
         std::set<uint32_t> textures;
         for (int32_t j = 0; j < m.layerCount; ++j) textures.insert(shared.Output(j).Texture(0));
@@ -115,8 +115,8 @@ TEST_F(SharedLayerTargets, ResultsMatchANetThatKeepsEveryLayer) {
                 EXPECT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(float)), 0) << "layer " << layer;
             }
         }
-        shared.Teardown();
-        kept.Teardown();
+        shared.Release();
+        kept.Release();
     }
     glDeleteTextures(1, &gate);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));

@@ -41,6 +41,6 @@ bool RunFfglPlugin(const Picture& input, int frames, Picture* output, std::vecto
         if (!ok) *error = "the FFGL plugin did not run";
     }
     plugin.Unload();
-    context.Destroy();
+    context.Release();
     return ok;
 }

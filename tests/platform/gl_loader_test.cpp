@@ -19,7 +19,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(context_.Create(4, 1)) << context_.Error(); }
     void TearDown() override {
         HideGLEntryPointForTest(nullptr);
-        context_.Destroy();
+        context_.Release();
     }
     HeadlessContext context_;
 };

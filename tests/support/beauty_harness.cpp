@@ -10,14 +10,14 @@ bool BeautyHarness::Create(const FloatImage& picture, int slots) {
     width_ = picture.width;
     height_ = picture.height;
     host_ = UploadImage(picture);
-    return host_ != 0 && renderer_.BuildPrograms(glsl::plugin_twin_guard) && renderer_.AcquireMasks() &&
-           renderer_.CreateMesh() && output_.Build(glsl::plugin_twin_guard) && quad_.Initialise() &&
+    return host_ != 0 && renderer_.CreatePrograms(glsl::plugin_twin_guard) && renderer_.AcquireMasks() &&
+           renderer_.CreateMesh() && output_.Create(glsl::plugin_twin_guard) && quad_.Create() &&
            destination_.Create(width_, height_, GL_RGBA8, false, 1) && faces_.Create();
 }
 
 void BeautyHarness::Release() {
     faces_.Release();
-    destination_.Destroy();
+    destination_.Release();
     quad_.Release();
     output_.Release();
     renderer_.ReleaseTargets();

@@ -98,7 +98,7 @@ void FaceTableFixture::SetUp() {
     // Program build failures reach the test output.
     SetHostLog([](const char* text) { std::fprintf(stderr, "%s\n", text); });
     ASSERT_TRUE(tables_.Create());
-    ASSERT_TRUE(quad_.Initialise());
+    ASSERT_TRUE(quad_.Create());
     canon_ = AcquireCanonTexture();
     ASSERT_NE(canon_, 0u);
     meshLm_ = MakeTable(351, kFaceSlots);
@@ -114,7 +114,7 @@ void FaceTableFixture::TearDown() {
     if (canon_ != 0) ReleaseCanonTexture();
     SetHostLog(nullptr);
     quad_.Release();
-    tables_.Destroy();
+    tables_.Release();
     GlTest::TearDown();
 }
 

@@ -8,7 +8,7 @@ void GlTest::SetUp() {
     ASSERT_TRUE(LoadGLOnce());
 }
 
-void GlTest::TearDown() { context_.Destroy(); }
+void GlTest::TearDown() { context_.Release(); }
 
 std::vector<float> ReadTextureRGBA(unsigned texture, int width, int height) {
     std::vector<float> pixels(static_cast<size_t>(width) * height * 4, -1.f);

@@ -10,14 +10,14 @@ void PhotoEffect::Open(const char* photo) {
 }
 
 void PhotoEffect::Close() {
-    host_.Destroy();
+    host_.Release();
     Deinstantiate(effect_);
     effect_ = nullptr;
     frames_ = 0;
 }
 
 void PhotoEffect::TearDown() {
-    host_.Destroy();
+    host_.Release();
     PluginTest::TearDown();
 }
 

@@ -74,7 +74,7 @@ void TrackedEffectTest::SetUp() {
 }
 
 void TrackedEffectTest::TearDown() {
-    host_.Destroy();
+    host_.Release();
     PluginTest::TearDown();
 }
 
