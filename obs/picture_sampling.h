@@ -16,6 +16,5 @@ public:
 
 private:
     GLuint texture_;
-    GLint binding_ = 0;
     GLint minFilter_ = 0, magFilter_ = 0, wrapS_ = 0, wrapT_ = 0;
 };

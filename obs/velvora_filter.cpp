@@ -1,5 +1,6 @@
 #include "obs/velvora_filter.h"
 
+#include "gpu/scoped_keep.h"
 #include "obs/picture_sampling.h"
 #include "obs/filter_properties.h"
 #include "platform/gl.h"
@@ -177,11 +178,11 @@ bool VelvoraFilter::RunEffect(gs_texrender_t* target, uint32_t width, uint32_t h
     FFResult result;
     {
         ScopedPictureSampling sampling(*pictureName);
-        GLint framebuffer = 0;
-        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+        // The effect draws into the framebuffer OBS's texrender bound.
+        const ScopedKeep target(kKeepDrawFramebuffer);
         FFGLTextureStruct texture = {width, height, width, height, *pictureName};
         FFGLTextureStruct* inputs[1] = {&texture};
-        ProcessOpenGLStruct frame = {1, inputs, static_cast<FFUInt32>(framebuffer)};
+        ProcessOpenGLStruct frame = {1, inputs, static_cast<FFUInt32>(target.DrawFramebuffer())};
         // The time of the video frame being drawn, the same for every view of it.
         effect_->SetTime(double(obs_get_video_frame_time()) / 1e9);
         result = effect_->ProcessOpenGL(&frame);

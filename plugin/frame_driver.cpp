@@ -70,7 +70,6 @@ bool Velvora::RunFrame(const FrameInput& input, const int32_t hostViewport[4]) {
     stats_.EndPhase(GpuPhase::kAllSkin);
 
     stats_.BeginPhase(GpuPhase::kFaceBeauty);
-    const ScopedKeep host(kKeepTarget);
     if (beauty.facesToDraw > 0) {
         const ScopedKeep faceTargets(kKeepTarget);
         beauty_.RunFacePasses(beauty, quad_);
