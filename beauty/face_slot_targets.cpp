@@ -1,6 +1,7 @@
 #include "beauty/face_slot_targets.h"
 
 #include "gpu/gl.h"
+#include "gpu/scoped_keep.h"
 
 bool FaceSlotTargets::Create(int32_t faceSlots) {
     if (faceSlots == slots && slots > 0) return true;
@@ -16,13 +17,11 @@ bool FaceSlotTargets::Allocate() {
     if (slots < 1) return false;
     const int32_t b = slots;
 
-    GLint previousRenderbuffer = 0;
-    glGetIntegerv(GL_RENDERBUFFER_BINDING, &previousRenderbuffer);
     glGenRenderbuffers(1, &depth);
     if (depth != 0) {
+        const ScopedKeep bound(kKeepRenderbuffer);
         glBindRenderbuffer(GL_RENDERBUFFER, depth);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kTileRes, kTileRes * b);
-        glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(previousRenderbuffer));
     }
     bool ok = depth != 0;
     ok = ok && raster.Create(kTileRes, kTileRes * b, GL_RGBA16F, true, 2, depth);
