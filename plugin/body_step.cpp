@@ -28,11 +28,11 @@ BodyFrame BodyPicture(const FrameInput& input, const FaceTracker& tracker) {
 
 BodySkinInputs Velvora::RunBodySkin(const FrameInput& input, const BeautySettings& settings, SharingPeer* lead,
                                     bool changed) {
-    SharingState& s = sharing_;
+    const SharingState& s = sharing_.State();
     shownBody_ = nullptr;
     if (!settings_.bodySkin && !settings_.matte) {
         body_.ResetMask();
-        s.borrowedBody = false;
+        sharing_.BorrowBody(false);
         return BodySkinInputs{};
     }
 
@@ -40,7 +40,7 @@ BodySkinInputs Velvora::RunBodySkin(const FrameInput& input, const BeautySetting
     // the lead's mask and statistics instead of running its own.
     if (lead != nullptr && lead->BodyRanThisFrame() && lead->Sharing().bodyHash == s.bodyHash &&
         lead->Body().MaskValid()) {
-        s.borrowedBody = true;
+        sharing_.BorrowBody(true);
         body_.ReleaseWork();
         shownBody_ = &lead->Body();
         return BodyInputs(lead->Body(), settings);
@@ -49,7 +49,7 @@ BodySkinInputs Velvora::RunBodySkin(const FrameInput& input, const BeautySetting
     if (s.borrowedBody) {
         const bool adopted = lead != nullptr && lead->Body().MaskValid() && body_.AdoptFrom(lead->Body());
         if (!adopted) body_.ResetMask();
-        s.borrowedBody = false;
+        sharing_.BorrowBody(false);
     }
 
     const ScopedKeep keep(kKeepTarget);

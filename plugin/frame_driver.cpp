@@ -55,12 +55,15 @@ bool Velvora::RunFrame(const FrameInput& input, const int32_t hostViewport[4]) {
     if (!beauty_.MakeTargets(settings_.faceSlots)) return false;
     NumberFrame(input, hostViewport, changed);
     // Another copy showing the same picture may have done this frame's work.
-    if (ShareWithCopies(input, hostViewport, changed)) return true;
+    if (const SharingPeer* shown = sharing_.ShareWithCopies(*this, input, hostViewport, quad_, changed)) {
+        MaybeWriteStatusLine(input, shown->Tracker());
+        return true;
+    }
     stableFrames_ = changed ? 0 : stableFrames_ + 1;
     stats_.StartTimedFrame(slot_);
 
     stats_.BeginPhase(GpuPhase::kFaceAi);
-    SharingPeer* const faceLead = sharing_.useLeadFaceAi ? SharingLead() : nullptr;
+    SharingPeer* const faceLead = sharing_.FaceLead(*this);
     const FaceTracker& faces = RunFaceAi(input, faceLead, changed);
     const BeautyFrame beauty = PrepareBeauty(input, faces, changed);
     stats_.EndPhase(GpuPhase::kFaceAi);
@@ -78,7 +81,7 @@ bool Velvora::RunFrame(const FrameInput& input, const int32_t hostViewport[4]) {
 
     stats_.BeginPhase(GpuPhase::kOutput);
     DrawOutput(input, hostViewport, beauty, body, faces, faceLead != nullptr);
-    MatchAtFrameEnd(input);
+    sharing_.MatchAtFrameEnd(*this, input);
     stats_.EndPhase(GpuPhase::kOutput);
     return true;
 }
@@ -108,20 +111,19 @@ void Velvora::NumberFrame(const FrameInput& input, const int32_t hostViewport[4]
 
 const FaceTracker& Velvora::RunFaceAi(const FrameInput& input, const SharingPeer* lead, bool changed) {
     if (lead != nullptr) {
-        CountActivity(sharing_, false);
+        sharing_.CountActivity(false);
         tracker_.ReleaseNetworks();
         return lead->Tracker();
     }
     FaceSettings face = settings_.face;
     face.fps = static_cast<float>(clock_.smoothedFps);
-    face.gpuShared = CountActivity(sharing_, tracker_.FaceCount() > 0) >= 2 ? 1 : 0;
+    face.gpuShared = sharing_.CountActivity(tracker_.FaceCount() > 0) >= 2 ? 1 : 0;
     face.instanceSlot = slot_ < 0 ? 0 : slot_;
     const ScopedKeep keep(kKeepTarget);
     tracker_.Run(input.texture, input.maxUV, input.width, input.height, face, changed);
-    if (sharing_.contentRequest &&
+    if (sharing_.TakeContentRequest() &&
         (tracker_.ContentBoxFrame() < 0 || tracker_.FrameCounter() - tracker_.ContentBoxFrame() > 29))
         tracker_.RefreshContentBox(input.texture);
-    sharing_.contentRequest = false;
     return tracker_;
 }
 
@@ -161,21 +163,19 @@ void Velvora::DrawOutput(const FrameInput& input, const int32_t hostViewport[4],
                          const BodySkinInputs& body, const FaceTracker& faces, bool leadFaces) {
     // A lead whose result other copies show renders it into its capture first.
     int32_t destination[4] = {hostViewport[0], hostViewport[1], hostViewport[2], hostViewport[3]};
-    const bool captureWanted = frames_ - sharing_.askedAt < 5 && exact_;
     bool captured = false;
     {
         // The capture's binding ends with the scope; the host's framebuffer is bound again.
         const ScopedKeep outputTarget(kKeepTarget);
-        captured = captureWanted && capture_.Begin(input.width, input.height);
-        if (!captureWanted) capture_.Skip();
+        captured = sharing_.BeginCapture(*this, input.width, input.height);
         if (captured) destination[0] = destination[1] = 0;
         // The guard hides the lead's faces wherever this frame's pictures differ.
-        const int32_t twinGuard = !leadFaces ? 0 : (sharing_.knownIdentical ? 1 : 2);
+        const int32_t twinGuard = sharing_.TwinGuard(leadFaces);
 
         OutputPassInputs output;
         output.hostTexture = input.texture;
         for (int i = 0; i < 4; ++i) output.viewport[i] = float(destination[i]);
-        output.twinTexture = match_.ReductionTexture();
+        output.twinTexture = sharing_.ReductionTexture();
         output.twinGuard = twinGuard;
         output.imgSize[0] = float(input.width);
         output.imgSize[1] = float(input.height);
@@ -198,8 +198,7 @@ void Velvora::DrawOutput(const FrameInput& input, const int32_t hostViewport[4],
         DrawMatte(input, faces, destination);
     }
     if (captured) {
-        capture_.Show(capture_.Texture(), 0, 0, hostViewport, false, quad_);
-        sharing_.capturedAt = serial_;
+        sharing_.ShowCapture(hostViewport, quad_, serial_);
         stats_.resultTakenFrames += 1;
     }
 }

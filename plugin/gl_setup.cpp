@@ -41,7 +41,7 @@ FFResult Velvora::InitGL(const FFGLViewportStruct*) {
     bool ok = ContextHasGL41();
     ok = ok && beauty_.CreatePrograms(glsl::plugin_twin_guard, BodySkinSource());
     ok = ok && outputPass_.Create(glsl::plugin_twin_guard, BodySkinSource());
-    ok = ok && match_.CreateProgram() && capture_.CreateProgram() && storedPicture_.CreateProgram();
+    ok = ok && sharing_.Create() && storedPicture_.CreateProgram();
     ok = ok && quad_.Create();
     ok = ok && beauty_.AcquireMasks();
     ok = ok && beauty_.CreateMesh();
@@ -70,9 +70,9 @@ FFResult Velvora::InitGL(const FFGLViewportStruct*) {
 FFResult Velvora::DeInitGL() {
     // Followers taking over this copy's work draw into their own targets.
     const ScopedHostGLState hostState;
-    HandOverFollowers();
+    sharing_.HandOverFollowers(*this);
     UnlistInstance(this);
-    ReleaseSharing();
+    sharing_.Release();
     stats_.ReleaseTimers();
     body_.Release();
     tracker_.Release();

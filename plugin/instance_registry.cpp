@@ -3,27 +3,27 @@
 #include <algorithm>
 
 #include "platform/never_destroyed.h"
-#include "plugin/velvora.h"
+#include "plugin/sharing_peer.h"
 
-std::vector<Velvora*>& InstanceRegistry() {
+std::vector<SharingPeer*>& InstanceRegistry() {
     // Never destroyed: an instance deleted while the library unloads still unlists itself.
-    static NeverDestroyed<std::vector<Velvora*>> registry;
+    static NeverDestroyed<std::vector<SharingPeer*>> registry;
     return registry.Get();
 }
 
-void ListInstance(Velvora* instance) {
+void ListInstance(SharingPeer* instance) {
     auto& list = InstanceRegistry();
     if (std::find(list.begin(), list.end(), instance) == list.end()) list.push_back(instance);
 }
 
-void UnlistInstance(Velvora* instance) {
+void UnlistInstance(SharingPeer* instance) {
     auto& list = InstanceRegistry();
     list.erase(std::remove(list.begin(), list.end(), instance), list.end());
     ReleaseStorageWhenEmpty(list);
 }
 
-Velvora* FindInstance(uint32_t id) {
-    for (Velvora* instance : InstanceRegistry())
+SharingPeer* FindInstance(uint32_t id) {
+    for (SharingPeer* instance : InstanceRegistry())
         if (instance->Id() == id) return instance;
     return nullptr;
 }

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-class Velvora;
+class SharingPeer;
 
-std::vector<Velvora*>& InstanceRegistry();
-void ListInstance(Velvora* instance);
-void UnlistInstance(Velvora* instance);
-Velvora* FindInstance(uint32_t id);
+std::vector<SharingPeer*>& InstanceRegistry();
+void ListInstance(SharingPeer* instance);
+void UnlistInstance(SharingPeer* instance);
+SharingPeer* FindInstance(uint32_t id);

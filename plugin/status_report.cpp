@@ -20,7 +20,7 @@ void Velvora::MaybeWriteStatusLine(const FrameInput& input, const FaceTracker& u
     f.stillSkips = int32_t(counters.stillSkips - s.stillSkipsSeen);
     f.repeatSkips = int32_t(counters.repeatSkips - s.repeatSkipsSeen);
     f.steadySkips = int32_t(counters.steadySkips - s.steadySkipsSeen);
-    f.effectsWithFaces = sharing_.activity;
+    f.effectsWithFaces = sharing_.State().activity;
     // The whole-body path reports a result once it has one.
     f.allSkin = !settings_.allSkin ? "off" : (body_.MaskValid() ? "on" : "starting");
     f.shownResultFrames = s.shownResultFrames;

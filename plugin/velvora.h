@@ -9,18 +9,16 @@
 #include "face/face_tracker.h"
 #include "platform/plugin_base.h"
 #include "gpu/screen_quad.h"
+#include "plugin/copy_sharing.h"
 #include "plugin/frame_clock.h"
 #include "plugin/frame_input.h"
 #include "plugin/frame_stats.h"
 #include "plugin/param_table.h"
-#include "plugin/result_capture.h"
 #include "plugin/settings_derivation.h"
-#include "plugin/sharing_peer.h"
-#include "plugin/sharing_state.h"
+#include "plugin/sharing_owner.h"
 #include "plugin/stored_picture.h"
-#include "plugin/twin_match.h"
 
-class Velvora : public CFFGLPlugin, public SharingPeer {
+class Velvora : public CFFGLPlugin, public SharingOwner {
 public:
     Velvora();
     ~Velvora() override;
@@ -35,7 +33,7 @@ public:
     FFResult ProcessOpenGL(ProcessOpenGLStruct* frame) override;
     FFResult SetTime(double time) override;
 
-    int Slot() const { return slot_; }
+    int Slot() const override { return slot_; }
     const BeautyRenderer& Beauty() const { return beauty_; }
     const FrameStats& Stats() const { return stats_; }
 
@@ -43,7 +41,7 @@ public:
     uint32_t Id() const override { return id_; }
     void* Context() const override { return context_; }
     bool GlReady() const override { return glReady_; }
-    const SharingState& Sharing() const override { return sharing_; }
+    const SharingState& Sharing() const override { return sharing_.State(); }
     int64_t Serial() const override { return serial_; }
     bool Exact() const override { return exact_; }
     int64_t StableFrames() const override { return stableFrames_; }
@@ -51,13 +49,25 @@ public:
     const BodySkin& Body() const override { return body_; }
     bool BodyRanThisFrame() const override { return bodySerial_ == serial_; }
     const FaceSlotTargets& BeautyHistory() const override { return beauty_.Targets(); }
-    uint32_t ResultTexture() const override { return capture_.Texture(); }
-    void AskForResult() override { sharing_.askedAt = frames_; }
-    void RequestContentBox() override { sharing_.contentRequest = true; }
-    void LeadLeaves(const SharingPeer& lead) override;
+    uint32_t ResultTexture() const override { return sharing_.ResultTexture(); }
+    void AskForResult() override { sharing_.AskForResult(frames_); }
+    void RequestContentBox() override { sharing_.RequestContentBox(); }
+    void LeadLeaves(const SharingPeer& lead) override { sharing_.LeadLeaves(*this, lead); }
 
 private:
     friend struct TestSeam;  // reaches the output pass for a reference drawing
+
+    // What only this copy's own sharing reaches, through SharingOwner (sharing_owner.h).
+    int64_t Frames() const override { return frames_; }
+    int64_t PreviousSerial() const override { return previousSerial_; }
+    const float* ParameterValues() const override { return values_; }
+    const FrameSettings& Settings() const override { return settings_; }
+    FaceTracker& OwnTracker() override { return tracker_; }
+    BodySkin& OwnBody() override { return body_; }
+    FaceSlotTargets& OwnBeautyHistory() override { return beauty_.MutableTargets(); }
+    FrameStats& OwnStats() override { return stats_; }
+    void SetStableFrames(int64_t frames) override { stableFrames_ = frames; }
+    void RestartNextFrame() override { resetRequest_ = true; }
 
     // The frame as a list of phases (frame_driver.cpp).
     bool RunFrame(const struct FrameInput& input, const int32_t hostViewport[4]);
@@ -81,41 +91,6 @@ private:
     // destination; faces: the tracker whose faces this frame shows.
     void DrawMatte(const FrameInput& input, const FaceTracker& faces, const int32_t destination[4]) const;
     void MaybeWriteStatusLine(const FrameInput& input, const FaceTracker& used);
-
-    // Sharing work with other copies on the same context (instance_sharing.cpp).
-    // True when this frame showed the lead's result and is done.
-    bool ShareWithCopies(const FrameInput& input, const int32_t hostViewport[4], bool& changed);
-    void ComputeIdentityHashes(const FrameInput& input);
-    void CollectMatchReadbacks();
-    // True when this frame showed the lead's result and is done.
-    bool DecideSharing(const FrameInput& input, const int32_t hostViewport[4], bool& changed);
-    // How this frame may use its lead.
-    struct LeadUse {
-        bool showResult = false;    // show the lead's finished result
-        bool askForResult = false;  // the result could be shown: ask the lead to capture it
-    };
-    // The lead, unless it is gone or follows another copy itself (then its roles are left).
-    SharingPeer* UsableLead(bool& changed);
-    LeadUse ChooseLeadUse(const SharingPeer* lead, bool idle, bool changed);
-    // Leaves the roles this frame does not keep; answers the lead still followed.
-    SharingPeer* LeaveUnusedRoles(SharingPeer* lead, bool& changed);
-    void FollowFaceAi(const FrameInput& input, SharingPeer& lead, bool askForResult);
-    void ResultFollowerFrame(const FrameInput& input, const int32_t hostViewport[4], SharingPeer& lead);
-    void SearchCandidates();
-    void CompareWith(const FrameInput& input, SharingPeer* const* others, int32_t count, bool followerCheck,
-                     bool faceMode, bool guard);
-    void MatchAtFrameEnd(const FrameInput& input);
-    SharingPeer* SharingLead() const;
-    // The lead's state may replace this copy's: same picture geometry, no mismatch seen.
-    bool CanTakeOver(const SharingPeer* lead, bool changed) const;
-    void LeaveFaceFollowing(SharingPeer* lead, bool& changed);
-    bool FullTakeOver(const SharingPeer& other);
-    bool FaceTakeOver(const SharingPeer& other);
-    void HistoryTakeOver(const SharingPeer& other);
-    void HandOverFollowers();
-    void ReleaseSharing();
-    // No follower asked for this instance's result in its last five frames.
-    bool Idle() const { return frames_ - sharing_.askedAt > 4; }
 
     float values_[kParamCount];
     FrameSettings settings_;  // derived from values_ at the start of each frame
@@ -144,11 +119,7 @@ private:
     // lead's) before the beauty passes; no rows while nothing is tracked.
     BeautyFaces faces_;
 
-    SharingState sharing_;
-    TwinMatch match_;
-    ResultCapture capture_;
-    uint32_t candidateIds_[8] = {};
-    int32_t candidateCount_ = 0;
+    CopySharing sharing_;  // the work shared with other copies on the same context
     FrameStats stats_;
     BodySkin body_;
     int64_t bodySerial_ = -1;  // the serial of the last frame that ran the body skin
