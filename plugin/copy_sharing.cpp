@@ -178,6 +178,25 @@ void CopySharing::FollowFaceAi(SharingOwner& own, const FrameInput& input, Shari
 void CopySharing::SearchCandidates(const SharingOwner& own) {
     SharingState& s = state_;
     SharingPeer* candidates[8];
+    const int32_t count = GatherCandidates(own, candidates);
+    for (TwinRecord& record : s.records) {
+        bool listed = false;
+        for (int32_t i = 0; i < count; ++i) listed = listed || candidates[i]->Id() == record.id;
+        if (!listed) record = TwinRecord{};
+    }
+    s.candidateMaximum = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const TwinRecord* record = s.Record(candidates[i]->Id());
+        if (record != nullptr) s.candidateMaximum = std::max(s.candidateMaximum, record->identicalMoving);
+    }
+    const SharingPeer* chosen = ChooseLead(own, candidates, count);
+    s.leadId = chosen != nullptr ? chosen->Id() : 0;
+    for (int32_t i = 0; i < count; ++i) candidateIds_[i] = candidates[i]->Id();
+    candidateCount_ = count;
+}
+
+int32_t CopySharing::GatherCandidates(const SharingOwner& own, SharingPeer* candidates[8]) const {
+    const SharingState& s = state_;
     int32_t count = 0;
     for (SharingPeer* other : InstanceRegistry()) {
         if (other == &own || other->Context() != own.Context() || !other->GlReady()) continue;
@@ -194,16 +213,15 @@ void CopySharing::SearchCandidates(const SharingOwner& own) {
             if (candidates[i]->Serial() < candidates[oldest]->Serial()) oldest = i;
         if (other->Serial() > candidates[oldest]->Serial()) candidates[oldest] = other;
     }
-    for (TwinRecord& record : s.records) {
-        bool listed = false;
-        for (int32_t i = 0; i < count; ++i) listed = listed || candidates[i]->Id() == record.id;
-        if (!listed) record = TwinRecord{};
-    }
-    s.candidateMaximum = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        const TwinRecord* record = s.Record(candidates[i]->Id());
-        if (record != nullptr) s.candidateMaximum = std::max(s.candidateMaximum, record->identicalMoving);
-    }
+    return count;
+}
+
+const SharingPeer* CopySharing::ChooseLead(const SharingOwner& own, SharingPeer* const* candidates,
+                                           int32_t count) const {
+    const SharingState& s = state_;
+    // First the oldest copy found identical while the picture moved that
+    // neither follows nor is about to follow another; else, among those found
+    // identical while it stood still, the smallest id below this copy's.
     const SharingPeer* chosen = nullptr;
     for (int32_t i = 0; i < count; ++i) {
         const SharingPeer* c = candidates[i];
@@ -220,9 +238,7 @@ void CopySharing::SearchCandidates(const SharingOwner& own) {
             if (record == nullptr || record->identicalStill < kShareStillFrames || c->Id() >= own.Id()) continue;
             if (chosen == nullptr || c->Id() < chosen->Id()) chosen = c;
         }
-    s.leadId = chosen != nullptr ? chosen->Id() : 0;
-    for (int32_t i = 0; i < count; ++i) candidateIds_[i] = candidates[i]->Id();
-    candidateCount_ = count;
+    return chosen;
 }
 
 void CopySharing::ResultFollowerFrame(SharingOwner& own, const FrameInput& input, const int32_t hostViewport[4],

@@ -40,6 +40,7 @@ public:
     int32_t CountActivity(bool active);
     // A follower asked for a fresh content box since the last call.
     bool TakeContentRequest();
+    // The frame shows the lead's body mask instead of running its own.
     void BorrowBody(bool borrowed) { state_.borrowedBody = borrowed; }
     // "TwinGuard" of the output and composite; leadFaces: the frame shows the lead's faces.
     int32_t TwinGuard(bool leadFaces) const { return !leadFaces ? 0 : (state_.knownIdentical ? 1 : 2); }
@@ -81,7 +82,12 @@ private:
     void FollowFaceAi(SharingOwner& own, const FrameInput& input, SharingPeer& lead, bool askForResult);
     void ResultFollowerFrame(SharingOwner& own, const FrameInput& input, const int32_t hostViewport[4],
                              const ScreenQuad& quad, SharingPeer& lead);
+    // Lists the candidates for a lead, keeps their records and chooses the lead among them.
     void SearchCandidates(const SharingOwner& own);
+    // The other copies on this context that could lead this one, at most
+    // eight (the newest when more qualify); answers their count.
+    int32_t GatherCandidates(const SharingOwner& own, SharingPeer* candidates[8]) const;
+    const SharingPeer* ChooseLead(const SharingOwner& own, SharingPeer* const* candidates, int32_t count) const;
     // The listed lead, when it is on this context and ready.
     SharingPeer* SharingLead(const SharingOwner& own) const;
     // No follower asked for this copy's result in its last five frames.
