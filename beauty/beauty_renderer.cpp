@@ -17,7 +17,12 @@ void BeautyRenderer::ReleasePrograms() {
 }
 
 void BeautyRenderer::KeepTargets(int32_t faceRows) {
-    if (!targets_.Exists() || targets_.heldFace) return;
+    framesWithoutFaces_ = faceRows < 1 ? framesWithoutFaces_ + 1 : 0;
+    if (!targets_.Exists()) return;
+    if (targets_.heldFace) {
+        if (framesWithoutFaces_ >= atlasIdleLimit_) targets_.DropAtlases();
+        return;
+    }
     if (targets_.presence.SawFace()) targets_.heldFace = true;
     if (faceRows < 1 && !targets_.heldFace && !targets_.presence.Unanswered()) targets_.ReleaseTextures();
 }

@@ -41,8 +41,11 @@ public:
     // Before the face passes: the face-slot targets go again while this frame
     // has no face to draw and the GPU has answered that none was drawn since
     // they were made (a picture without faces keeps none of their memory
-    // after its first frames).
+    // after its first frames). Once faces were drawn, their atlases go after
+    // kAtlasIdleFrames frames in a row without a face (the skin model pair
+    // and the history flags stay), and come back cleared for the next face.
     void KeepTargets(int32_t faceRows);
+    static constexpr int32_t kAtlasIdleFrames = 90;
     // A restart of the frame driver: every temporal history starts afresh.
     void Restart() { targets_.ResetHistory(); }
     // While no model exists the update counter stays at zero.
@@ -71,12 +74,14 @@ public:
     const RegionMaskTextures& Masks() const { return masks_; }
 
 private:
-    friend struct TestSeam;  // works on whole tiles for a reference
+    friend struct TestSeam;  // works on whole tiles, or keeps the atlases, for a reference
 
     RegionRaster raster_;
     FaceWarp warp_;
     FaceReach reach_;
     bool wholeTiles_ = false;
+    int32_t framesWithoutFaces_ = 0;
+    int32_t atlasIdleLimit_ = kAtlasIdleFrames;
     SkinModel skin_;
     SmoothingFilters filters_;
     BeautyComposite composite_;

@@ -15,8 +15,25 @@ bool FaceSlotTargets::Create(int32_t faceSlots) {
 bool FaceSlotTargets::Allocate() {
     if (Exists()) return true;
     if (slots < 1) return false;
-    const int32_t b = slots;
+    if (AtlasesDropped()) {
+        if (CreateAtlases()) return true;
+        ReleaseTextures();
+        return false;
+    }
+    bool ok = CreateAtlases();
+    for (RenderTarget& t : skinModel) ok = ok && t.Create(kSkinModelTexels, slots, GL_RGBA32F, false, 1);
+    if (!ok) {
+        ReleaseTextures();
+        return false;
+    }
+    // Without the query no frame is known to be empty: the textures stay.
+    heldFace = !presence.Create();
+    ResetHistory();
+    return true;
+}
 
+bool FaceSlotTargets::CreateAtlases() {
+    const int32_t b = slots;
     glGenRenderbuffers(1, &depth);
     if (depth != 0) {
         const ScopedKeep bound(kKeepRenderbuffer);
@@ -31,20 +48,12 @@ bool FaceSlotTargets::Allocate() {
     ok = ok && denoise[0].Create(kTileRes, kTileRes * b, GL_RGBA16F, true, 2);
     ok = ok && denoise[1].CreateSharing(denoise[0], 1, GL_RGBA16F, true);
     ok = ok && statistics.Create(kStatisticsRes, kStatisticsRes * b, GL_RGBA32F, false, 4);
-    for (RenderTarget& t : skinModel) ok = ok && t.Create(kSkinModelTexels, b, GL_RGBA32F, false, 1);
     for (RenderTarget& t : filterWork) ok = ok && t.Create(kFilterRes, kFilterRes * b, GL_RGBA32F, false, 2);
     for (RenderTarget& t : coefficients) ok = ok && t.Create(kFilterRes, kFilterRes * b, GL_RGBA16F, true, 2);
     for (RenderTarget& t : reference) ok = ok && t.Create(kReferenceRes, kReferenceRes * b, GL_RGBA16F, true, 1);
     ok = ok && reachCells.Create(kReachRes, kReachRes * b, GL_RGBA16F, false, 1);
     ok = ok && reach.Create(kReachRes, kReachRes * b, GL_RGBA16F, false, 1);
-    if (!ok) {
-        ReleaseTextures();
-        return false;
-    }
-    // Without the query no frame is known to be empty: the textures stay.
-    heldFace = !presence.Create();
-    ResetHistory();
-    return true;
+    return ok;
 }
 
 void FaceSlotTargets::Release() {
@@ -52,13 +61,12 @@ void FaceSlotTargets::Release() {
     slots = 0;
 }
 
-void FaceSlotTargets::ReleaseTextures() {
+void FaceSlotTargets::DropAtlases() {
     raster.Release();
     warp.Release();
     denoise[1].Release();  // before the target whose "RawT" it uses
     denoise[0].Release();
     statistics.Release();
-    for (RenderTarget& t : skinModel) t.Release();
     for (RenderTarget& t : filterWork) t.Release();
     for (RenderTarget& t : coefficients) t.Release();
     for (RenderTarget& t : reference) t.Release();
@@ -66,6 +74,11 @@ void FaceSlotTargets::ReleaseTextures() {
     reach.Release();
     if (depth != 0) glDeleteRenderbuffers(1, &depth);
     depth = 0;
+}
+
+void FaceSlotTargets::ReleaseTextures() {
+    DropAtlases();
+    for (RenderTarget& t : skinModel) t.Release();
     presence.Release();
     heldFace = false;
 }

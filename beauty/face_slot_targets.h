@@ -58,17 +58,28 @@ struct FaceSlotTargets {
     // restart. Makes no texture (Allocate does). False for a count below 1.
     bool Create(int32_t faceSlots);
     // Makes the textures for the chosen count unless they exist, starting
-    // every history afresh. False leaves no texture (and is tried again on
-    // the next call).
+    // every history afresh; after DropAtlases only the atlases, cleared,
+    // with every history flag and the skin model as they were. False leaves
+    // no texture (and is tried again on the next call).
     bool Allocate();
+    // The atlases go; the skin model pair (tiny, and its camera noise row
+    // outlives a face), the history flags and the watch on faces stay. For a
+    // stretch without faces long enough that no history in the atlases is
+    // read again: every slot's next face is new in it.
+    void DropAtlases();
     // Every texture goes and the count returns to 0.
     void Release();
     // Every texture goes, the count stays: the next Allocate makes them again, cleared.
     void ReleaseTextures();
+    bool AtlasesDropped() const { return slots > 0 && !denoise[0].Exists() && skinModel[0].Exists(); }
     bool Exists() const { return slots > 0 && denoise[0].Exists(); }
     // Drops every temporal history (restart of the frame driver).
     void ResetHistory();
 
+private:
+    bool CreateAtlases();
+
+public:
     const RenderTarget& DenoiseCurrent() const { return denoise[denoiseCurrent]; }
     const RenderTarget& SkinModelCurrent() const { return skinModel[modelCurrent]; }
     const RenderTarget& CoefficientsCurrent() const { return coefficients[coefficientCurrent]; }

@@ -3,7 +3,8 @@
 // and no body work of its own (and one that shows the lead's result no face
 // targets either), and makes them again when its lead goes; the mesh network
 // goes after a stretch without faces and comes back for the next face without
-// changing a pixel against an instance that kept it.
+// changing a pixel against an instance that kept it, and so do the face-slot
+// atlases.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -152,6 +153,38 @@ TEST_F(HeldTargets, TheMeshNetworkGoesWithoutFacesAndComesBackUnchanged) {
         }
         EXPECT_EQ(dropped, keep == 0) << (keep == 0 ? "the mesh network goes" : "the mesh network stays");
         EXPECT_TRUE(EffectTracker(id).MeshNet().Ready());
+        EXPECT_EQ(EffectTracker(id).FaceCount(), 1);
+        RemoveAll();
+    }
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    for (size_t i = 0; i < runs[0].size(); ++i) ASSERT_EQ(runs[0][i].rgba, runs[1][i].rgba) << "frame " << i;
+}
+
+// A face, a long stretch without one, the face again: the face-slot atlases
+// go during the stretch (the skin model pair stays) and come back for the
+// face, frame for frame the same pictures as an instance that kept them.
+TEST_F(HeldTargets, TheFaceSlotAtlasesGoWithoutFacesAndComeBackUnchanged) {
+    const Picture empty = Empty(face_);
+    auto pictureAt = [&](int frame) { return frame < 20 || frame >= 150 ? Camera(face_, frame) : Camera(empty, frame); };
+    std::vector<Picture> runs[2];
+    for (int keep = 0; keep < 2; ++keep) {
+        SCOPED_TRACE(keep == 1 ? "keeps the atlases" : "drops the atlases");
+        FFInstanceID id = Add();
+        if (keep == 1) KeepEffectFaceSlotAtlases(id);
+        bool dropped = false;
+        for (int frame = 0; frame < 175; ++frame) {
+            Frame(frame, pictureAt(frame), &runs[keep]);
+            const FaceSlotTargets& targets = EffectBeauty(id).Targets();
+            if (frame == 19) {
+                ASSERT_TRUE(targets.Exists()) << "the face's atlases";
+            }
+            dropped = dropped || !targets.Exists();
+            if (frame >= 20) {
+                EXPECT_TRUE(targets.skinModel[0].Exists()) << "frame " << frame;
+            }
+        }
+        EXPECT_EQ(dropped, keep == 0);
+        EXPECT_TRUE(EffectBeauty(id).Targets().Exists());
         EXPECT_EQ(EffectTracker(id).FaceCount(), 1);
         RemoveAll();
     }

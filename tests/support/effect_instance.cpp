@@ -11,6 +11,10 @@ void KeepEffectMeshNetwork(void* instance) {
     TestSeam::KeepMeshNetwork(*static_cast<Velvora*>(static_cast<CFFGLPlugin*>(instance)));
 }
 
+void KeepEffectFaceSlotAtlases(void* instance) {
+    TestSeam::KeepFaceSlotAtlases(*static_cast<Velvora*>(static_cast<CFFGLPlugin*>(instance)));
+}
+
 const BeautyRenderer& EffectBeauty(void* instance) {
     return static_cast<const Velvora*>(static_cast<CFFGLPlugin*>(instance))->Beauty();
 }

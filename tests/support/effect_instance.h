@@ -15,6 +15,8 @@ class OutputPass;
 const FaceTracker& EffectTracker(void* instance);
 // Keeps the instance's mesh network however long no face is seen.
 void KeepEffectMeshNetwork(void* instance);
+// Keeps the instance's face-slot atlases however long no face is seen.
+void KeepEffectFaceSlotAtlases(void* instance);
 const BeautyRenderer& EffectBeauty(void* instance);
 // Whom the instance follows and how (plugin/sharing_state.h).
 const SharingState& EffectSharing(void* instance);

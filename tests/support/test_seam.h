@@ -25,6 +25,9 @@ struct TestSeam {
     // as they ran before they learnt to leave out what no face pixel reads or
     // keeps: the reference the leaner passes are compared with.
     static void WorkOnWholeTiles(BeautyRenderer& renderer, bool whole) { renderer.wholeTiles_ = whole; }
+    // The instance keeps its face-slot atlases however long no face is
+    // seen: the reference an instance that drops and remakes them must match.
+    static void KeepFaceSlotAtlases(Velvora& effect) { effect.beauty_.atlasIdleLimit_ = 1 << 30; }
     // With true, passes set up (or drawn) meanwhile take the context's point
     // sprites as too small, so the strip and point paths can be compared.
     static void RefusePoints(bool refuse) { ScreenQuad::pointsRefused_ = refuse; }
