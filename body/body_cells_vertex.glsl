@@ -1,8 +1,9 @@
 // The body statistics and blur runs, vertex stage (after the preludes, the
 // cell-grid piece and the body-info piece, which also passes the mask's info
 // row on to the fragments): one cell of BODY_GRID_CELL x BODY_GRID_CELL texels
-// of the body grid, drawn when a cell marked by the cells pass ("BodyCells")
-// lies within this run's reach. The four blur runs go horizontal, vertical,
+// of the body grid, drawn when a marked cell ("BodyCells": the cells pass's
+// marks for the statistics, the filter-cells pass's for the blurs) lies
+// within this run's reach. The four blur runs go horizontal, vertical,
 // horizontal, vertical; each reads its source up to D texels along its
 // direction (D the farthest tap), so the coefficients on the marked cells
 // need run k only that far, per axis, from them: the statistics (Stage 0) 2D
@@ -33,12 +34,7 @@ void main()
     int index = CellIndex();
     ivec2 cell = ivec2(index % size.x, index / size.x);
     gl_PointSize = float(BODY_GRID_CELL);
-    // The blur's own spread (body_blur.glsl), and a texel to spare.
-    vec4 roi = texelFetch(BodyM, ivec2(0, 144), 0);
-    vec4 unit = texelFetch(BodyM, ivec2(1, 144), 0);
-    if (!(unit.y > 0.5)) roi.z = 512.0;
-    float sp = max(Sigma * unit.z / (roi.z / 512.0), 0.5);
-    int d = int(ceil(2.5 * sp)) + 1;
+    int d = BodyTapReach(Sigma);
     ivec2 texels = Stage == 0   ? ivec2(2 * d)
                    : Stage == 1 ? ivec2(d, 2 * d)
                    : Stage == 2 ? ivec2(d)

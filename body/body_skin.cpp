@@ -26,15 +26,19 @@ bool BodySkin::Create(const ShaderSource& prelude) {
     const ShaderSource vertex = ScreenQuadVertexSource();
     ShaderSource cellDefine;
     cellDefine.Define("BODY_GRID_CELL", kGridCell);
-    const ShaderSource cellVertex = WithBodyInfoFlat(cellDefine + prelude + glsl::gpu_cell_grid_vertex +
-                                                    glsl::body_body_info_vertex + glsl::body_body_cells_vertex);
+    const ShaderSource cellVertex =
+        WithBodyInfoFlat(cellDefine + prelude + glsl::gpu_cell_grid_vertex + glsl::body_body_info_vertex +
+                         glsl::body_body_tap_reach + glsl::body_body_cells_vertex);
     const ShaderSource cellPiece = WithBodyInfoFlat(maskPiece);
     maskPiece_ = maskPiece + glsl::body_face_area;
     bool ok = viewProgram_.Create(vertex, viewPiece + glsl::body_body_view) &&
               maskProgram_.Create(vertex, viewPiece + glsl::body_face_area + glsl::body_body_mask_update) &&
               statisticsProgram_.Create(cellVertex, cellPiece + glsl::body_body_statistics) &&
               blurProgram_.Create(cellVertex, cellPiece + glsl::body_body_blur) &&
-              cellsProgram_.Create(vertex, cellDefine + maskPiece + glsl::body_body_cells);
+              cellsProgram_.Create(vertex, cellDefine + maskPiece + glsl::body_body_cells) &&
+              skinCellsProgram_.Create(vertex, cellDefine + glsl::body_body_skin_cells) &&
+              filterCellsProgram_.Create(vertex, cellDefine + maskPiece + glsl::body_body_tap_reach +
+                                                     glsl::body_body_filter_cells);
     pointCells_ = ScreenQuad::PointsReach(kGridCell);
     ok = ok && quad_.Create();
     ok = ok && EnsureWork();
@@ -59,7 +63,8 @@ bool BodySkin::EnsureWork() {
     for (RenderTarget& blur : blur_)
         ok = ok && (blur.Exists() || blur.Create(kGridWidth, kGridHeight, GL_RGBA32F, false, 2));
     ok = ok && (coefficients_.Exists() || coefficients_.Create(kGridWidth, kGridHeight, GL_RGBA16F, true, 2));
-    ok = ok && (cells_.Exists() || cells_.Create(kGridWidth / kGridCell, kGridHeight / kGridCell, GL_RGBA8, false, 1));
+    for (RenderTarget* cells : {&cells_, &skinCells_, &filterCells_})
+        ok = ok && (cells->Exists() || cells->Create(kGridWidth / kGridCell, kGridHeight / kGridCell, GL_RGBA8, false, 1));
     return ok;
 }
 
@@ -69,6 +74,8 @@ void BodySkin::ReleaseWork() {
     for (RenderTarget& blur : blur_) blur.Release();
     coefficients_.Release();
     cells_.Release();
+    skinCells_.Release();
+    filterCells_.Release();
     matte_.Release();
     matteReady_ = false;
     ResetMask();
@@ -82,6 +89,8 @@ void BodySkin::Release() {
     statisticsProgram_.Release();
     blurProgram_.Release();
     cellsProgram_.Release();
+    skinCellsProgram_.Release();
+    filterCellsProgram_.Release();
     quad_.Release();
     ready_ = false;
     maskValid_ = false;
@@ -152,6 +161,7 @@ void BodySkin::RunFrame(const BodyFrame& frame) {
         wholeGridRun_ = wholeGrid_ || shortcut;
         if (!wholeGridRun_) CellsPass();
         StatisticsPass(frame);
+        if (!wholeGridRun_) FilterCellsPass(frame);
         BlurPass(blur_[1], blur_[0], 1.f, 0.f, 0, 1, frame);
         BlurPass(blur_[0], blur_[1], 0.f, 1.f, 1, 2, frame);
         BlurPass(blur_[1], blur_[0], 1.f, 0.f, 0, 3, frame);
@@ -218,6 +228,17 @@ void BodySkin::CellsPass() {
     pass.Draw(cells_, cells_.width, cells_.height, quad_, false);
 }
 
+void BodySkin::FilterCellsPass(const BodyFrame& frame) {
+    {
+        Pass pass(skinCellsProgram_, {{"Stats", blur_[1].Texture(0)}});
+        pass.Draw(skinCells_, skinCells_.width, skinCells_.height, quad_, false);
+    }
+    Pass pass(filterCellsProgram_,
+              {{"BodyM", MaskTexture()}, {"BodyCells", cells_.Texture(0)}, {"SkinCells", skinCells_.Texture(0)}});
+    pass.Float("Sigma", frame.sigma);
+    pass.Draw(filterCells_, filterCells_.width, filterCells_.height, quad_, false);
+}
+
 void BodySkin::DrawGridCells(const Pass& pass, const RenderTarget& target, int32_t stage,
                              const BodyFrame& frame) const {
     pass.Float("Sigma", frame.sigma);
@@ -245,7 +266,7 @@ void BodySkin::BlurPass(const RenderTarget& source, const RenderTarget& target, 
     Pass pass(blurProgram_, {{"BodyM", MaskTexture()},
                              {"Src0", source.Texture(0)},
                              {"Src1", source.Texture(1)},
-                             {"BodyCells", cells_.Texture(0)}});
+                             {"BodyCells", filterCells_.Texture(0)}});
     pass.Vec2("Dir", dirX, dirY);
     pass.Float("Sigma", frame.sigma);
     pass.Int("Mode", mode);

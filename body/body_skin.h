@@ -79,6 +79,9 @@ private:
     void BlurPass(const RenderTarget& source, const RenderTarget& target, float dirX, float dirY, int32_t mode,
                   int32_t stage, const BodyFrame& frame);
     void CellsPass();
+    // After the statistics: the cells the blurs must get right, those of the
+    // cells pass with skin in the statistics within the blurs' reach.
+    void FilterCellsPass(const BodyFrame& frame);
     // The bound program over the cells of the grid the filter's stage needs.
     void DrawGridCells(const Pass& pass, const RenderTarget& target, int32_t stage,
                        const BodyFrame& frame) const;
@@ -98,7 +101,11 @@ private:
     RenderTarget blur_[2];
     RenderTarget coefficients_;
     RenderTarget cells_;        // one texel per cell of grid texels: 1 where a picture pass reads
+    RenderTarget skinCells_;    // the same grid: 1 where the statistics hold skin
+    RenderTarget filterCells_;  // the same grid: 1 where the blurs must get the coefficients right
     ShaderProgram cellsProgram_;
+    ShaderProgram skinCellsProgram_;
+    ShaderProgram filterCellsProgram_;
     bool wholeGrid_ = false;
     bool wholeGridRun_ = false;  // this frame's filter works on the whole grid
     // The skin statistics and the matte belong to the current mask; a frame

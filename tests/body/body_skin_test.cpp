@@ -294,7 +294,8 @@ TEST_F(BodySkinTest, ResetForgetsTheMaskAndAdoptionCopiesIt) {
 }
 
 // The statistics and blurs work only on the grid cells a picture pass can
-// read and those within their taps' reach: the output pass must draw the same
+// read and those within their taps' reach, the blurs only where skin lies
+// within their reach: the output pass must draw the same
 // bytes as with coefficients filtered over the whole grid, at a narrow and a
 // wide smoothing radius, while cells away from the person were left out.
 TEST_F(BodySkinTest, FilterOnTheCellsThePicturePassesReadDrawsTheSamePicture) {
