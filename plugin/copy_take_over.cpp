@@ -9,11 +9,36 @@
 
 namespace {
 
+// The lead's faces left long ago and its atlases went; what it still holds is
+// the skin model pair (its camera-noise row outlives a face) and the history
+// flags. The copy takes the same state: the skin model, the flags, no atlases.
+void TakeDroppedHistory(const FaceSlotTargets& from, FaceSlotTargets& to, bool coefficients) {
+    bool ok = to.Allocate();
+    for (int32_t i = 0; i < 2; ++i) ok = ok && from.skinModel[i].CopyTo(to.skinModel[i]);
+    if (!ok) {
+        to.ReleaseTextures();
+        to.ResetHistory();
+        return;
+    }
+    to.DropAtlases();
+    to.denoiseCurrent = from.denoiseCurrent;
+    to.modelCurrent = from.modelCurrent;
+    to.framesSinceUpdate = from.framesSinceUpdate;
+    to.denoiseHistoryValid = from.denoiseHistoryValid;
+    to.modelExists = from.modelExists;
+    if (coefficients) to.coefficientCurrent = from.coefficientCurrent;
+    to.coefficientHistoryValid = coefficients && from.coefficientHistoryValid;
+}
+
 // Copies the temporal beauty state between face-slot targets for the same slot
 // count; with coefficients also the guided-filter pair.
 void CopyBeautyHistory(const FaceSlotTargets& from, FaceSlotTargets& to, bool coefficients) {
     if (to.slots <= 0 || to.slots != from.slots) {
         to.denoiseHistoryValid = to.modelExists = to.coefficientHistoryValid = false;
+        return;
+    }
+    if (from.AtlasesDropped()) {
+        TakeDroppedHistory(from, to, coefficients);
         return;
     }
     // Targets are made at a copy's first face. One that has drawn no face has
