@@ -93,7 +93,7 @@ void BeautyComposite::Draw(const BeautyFrame& frame, const FaceSlotTargets& targ
     pass.Int("TwinGuard", destination.twinGuard);
     pass.Float("TwinCut", kTwinCut);
     SetBodyUniforms(pass, destination.body);
-    SetMakeupUniforms(program_, s.makeup);
+    SetMakeupUniforms(pass, s.makeup);
 
     pass.BeginOnBound();
     if (points) {
