@@ -15,6 +15,13 @@ namespace {
 
 int32_t Slices(int32_t channels) { return (channels + 3) / 4; }
 
+// Each activation code under its kernel name ("ACT_RELU" and so on).
+ShaderSource ActivationDefines() {
+    ShaderSource block;
+    for (const ActivationName& activation : kActivationNames) block.Define(activation.define, activation.code);
+    return block;
+}
+
 bool BuildKernel(ShaderProgram& program, const char* kernelMain, const ShaderSource& defines) {
     return program.Create(ScreenQuadVertexSource(), defines + glsl::net_kernels_layer_prelude + kernelMain);
 }
@@ -283,7 +290,7 @@ ShaderSource GpuNet::LayerDefines(const LayerRecord& layer) const {
         resH = layers_[layer.res].OutH;
     }
     const int32_t up = layer.Up == 1 ? 2 : 1;
-    ShaderSource block;
+    ShaderSource block = ActivationDefines();
     block.Define("LAYER_FIXED", 1);
     block.Define("OutW", layer.OutW);
     block.Define("OutH", layer.OutH);
