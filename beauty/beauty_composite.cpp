@@ -32,7 +32,7 @@ bool BeautyComposite::Create(const ShaderSource& twinGuardSource, const ShaderSo
     // The composite's inputs, then one piece an effect, then the main that puts them together.
     const ShaderSource fragment =
         prelude + bodySkinSource + glsl::beauty_warp_lookup + glsl::beauty_lip_outline + glsl::beauty_makeup +
-        glsl::beauty_destination_tile + glsl::beauty_composite_inputs + glsl::beauty_composite_denoise +
+        glsl::beauty_destination_tile + glsl::beauty_composite_inputs + glsl::beauty_edge_keeping_average + glsl::beauty_composite_denoise +
         glsl::beauty_body_ring + glsl::beauty_pouch_fold_lift + glsl::beauty_eye_brightening +
         glsl::beauty_tooth_whitening + glsl::beauty_mesh_overlay + glsl::beauty_composite;
     return program_.Create(WithBodyInfoFlat(vertex), WithBodyInfoFlat(fragment));
@@ -93,7 +93,7 @@ void BeautyComposite::Draw(const BeautyFrame& frame, const FaceSlotTargets& targ
     pass.Int("TwinGuard", destination.twinGuard);
     pass.Float("TwinCut", kTwinCut);
     SetBodyUniforms(pass, destination.body);
-    SetMakeupUniforms(program_, s.makeup);
+    SetMakeupUniforms(pass, s.makeup);
 
     pass.BeginOnBound();
     if (points) {

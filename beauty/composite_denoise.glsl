@@ -34,22 +34,6 @@ vec3 DenoisedPixel(vec3 px, vec2 q, vec3 den, vec3 raw, vec2 sg, float fp, float
     vec3 odn = den + Core(ob3 - raw, mix(sg, sgb, smoothstep(1.0, 2.0, fp)));
 
     // Noisy camera and moving face: an edge-keeping 5 x 5 average as well.
-    if (moving > 0.0) {
-        float rr = 1.0 / (2.0 * 6.25 * max(dot(sg, sg), 1e-6));
-        vec3 sum = vec3(0.0);
-        float ws = 0.0;
-        for (int j = -2; j <= 2; ++j) {
-            for (int i = -2; i <= 2; ++i) {
-                bool centre = i == 0 && j == 0;
-                vec3 c2 = centre ? px : StraightAt(q + vec2(float(i), float(j)));
-                vec3 d = c2 - odn;
-                float w = exp(-0.5 * float(i * i + j * j) / 2.25) * exp(-dot(d, d) * rr);
-                if (centre) w = max(w, 0.1);
-                sum += w * c2;
-                ws += w;
-            }
-        }
-        odn = mix(odn, sum / ws, moving);
-    }
+    if (moving > 0.0) odn = mix(odn, EdgeKeepingAverage5x5(px, q, odn, sg), moving);
     return odn;
 }

@@ -26,22 +26,22 @@ FacePoint InFieldFrame(const CanonicalFace& face, int32_t a, int32_t b) {
             (0.5f * (p.y + q.y) - face.eyeCentre.y) / face.eyeDistance};
 }
 
-void SetPoint(const ShaderProgram& program, const char* name, FacePoint p) {
-    glUniform2f(program.UniformLocation(name), p.x, p.y);
+void SetPoint(const Pass& pass, const char* name, FacePoint p) {
+    pass.Vec2(name, p.x, p.y);
 }
 
 }  // namespace
 
-void SetWarpFieldUniforms(const ShaderProgram& program, const ShapeSettings& shape) {
+void SetWarpFieldUniforms(const Pass& pass, const ShapeSettings& shape) {
     const CanonicalFace& face = CanonicalFace::Get();
-    glUniform1fv(program.UniformLocation("S"), kShapeControls, shape.s);
-    glUniform3f(program.UniformLocation("CEyeC"), face.eyeCentre.x, face.eyeCentre.y, face.eyeCentre.z);
-    glUniform1f(program.UniformLocation("CUnit"), face.eyeDistance);
-    SetPoint(program, "CEyeR", InFieldFrame(face, kEyeOuterR, kEyeInnerR));
-    SetPoint(program, "CEyeL", InFieldFrame(face, kEyeOuterL, kEyeInnerL));
-    SetPoint(program, "CMouth", InFieldFrame(face, kLipUpper, kLipLower));
-    SetPoint(program, "CCornerR", InFieldFrame(face, kCornerR, kCornerR));
-    SetPoint(program, "CCornerL", InFieldFrame(face, kCornerL, kCornerL));
+    pass.FloatArray("S", shape.s, kShapeControls);
+    pass.Vec3("CEyeC", face.eyeCentre.x, face.eyeCentre.y, face.eyeCentre.z);
+    pass.Float("CUnit", face.eyeDistance);
+    SetPoint(pass, "CEyeR", InFieldFrame(face, kEyeOuterR, kEyeInnerR));
+    SetPoint(pass, "CEyeL", InFieldFrame(face, kEyeOuterL, kEyeInnerL));
+    SetPoint(pass, "CMouth", InFieldFrame(face, kLipUpper, kLipLower));
+    SetPoint(pass, "CCornerR", InFieldFrame(face, kCornerR, kCornerR));
+    SetPoint(pass, "CCornerL", InFieldFrame(face, kCornerL, kCornerL));
 }
 
 bool FaceWarp::Create() {
@@ -54,7 +54,7 @@ void FaceWarp::Release() { program_.Release(); }
 void FaceWarp::Draw(const BeautyFrame& frame, const FaceSlotTargets& targets, const FaceMesh& mesh) const {
     const FaceMeshDraw draw(program_, frame, mesh, targets.warp, targets.slots);
     draw.pass().Int("WarpMode", 1);
-    SetWarpFieldUniforms(program_, frame.shape);
+    SetWarpFieldUniforms(draw.pass(), frame.shape);
     glDrawElementsInstanced(GL_TRIANGLES, FaceMesh::kFaceAndRingIndices, GL_UNSIGNED_SHORT, nullptr,
                             frame.facesToDraw);
 }

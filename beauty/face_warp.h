@@ -7,6 +7,7 @@
 #include "beauty/face_mesh.h"
 #include "beauty/face_slot_targets.h"
 #include "beauty/shape_settings.h"
+#include "gpu/pass.h"
 #include "gpu/shader_program.h"
 
 class FaceWarp {
@@ -21,4 +22,4 @@ private:
 
 // The shape field's own inputs on a program that includes it: "S" and the
 // canonical eye and mouth places, derived from the canonical face.
-void SetWarpFieldUniforms(const ShaderProgram& program, const ShapeSettings& shape);
+void SetWarpFieldUniforms(const Pass& pass, const ShapeSettings& shape);

@@ -1,20 +1,19 @@
 #include "beauty/makeup_uniforms.h"
 
-#include "gpu/gl.h"
 
-void SetMakeupUniforms(const ShaderProgram& program, const MakeupMix& mix) {
-    glUniform1i(program.UniformLocation("MkOn"), mix.on);
-    glUniform1f(program.UniformLocation("MkFound"), mix.foundation);
-    glUniform1f(program.UniformLocation("MkLip"), mix.lip);
-    glUniform1f(program.UniformLocation("MkLipGrad"), mix.lipGradient);
-    glUniform1f(program.UniformLocation("MkBlush"), mix.blush);
-    glUniform1f(program.UniformLocation("MkShadow"), mix.shadow);
-    glUniform1f(program.UniformLocation("MkLower"), mix.lower);
-    glUniform1f(program.UniformLocation("MkBrow"), mix.brow);
-    glUniform1f(program.UniformLocation("MkLiner"), mix.liner);
-    glUniform2f(program.UniformLocation("MkFoundN"), mix.shade[0], mix.shade[1]);
-    glUniform3fv(program.UniformLocation("MkLipC"), 1, mix.lipColour);
-    glUniform3fv(program.UniformLocation("MkBlushT"), 1, mix.blushTint);
-    glUniform3fv(program.UniformLocation("MkShadowT"), 1, mix.shadowTint);
-    glUniform3fv(program.UniformLocation("MkBrowT"), 1, mix.browTint);
+void SetMakeupUniforms(const Pass& pass, const MakeupMix& mix) {
+    pass.Int("MkOn", mix.on);
+    pass.Float("MkFound", mix.foundation);
+    pass.Float("MkLip", mix.lip);
+    pass.Float("MkLipGrad", mix.lipGradient);
+    pass.Float("MkBlush", mix.blush);
+    pass.Float("MkShadow", mix.shadow);
+    pass.Float("MkLower", mix.lower);
+    pass.Float("MkBrow", mix.brow);
+    pass.Float("MkLiner", mix.liner);
+    pass.Vec2("MkFoundN", mix.shade[0], mix.shade[1]);
+    pass.Vec3("MkLipC", mix.lipColour[0], mix.lipColour[1], mix.lipColour[2]);
+    pass.Vec3("MkBlushT", mix.blushTint[0], mix.blushTint[1], mix.blushTint[2]);
+    pass.Vec3("MkShadowT", mix.shadowTint[0], mix.shadowTint[1], mix.shadowTint[2]);
+    pass.Vec3("MkBrowT", mix.browTint[0], mix.browTint[1], mix.browTint[2]);
 }

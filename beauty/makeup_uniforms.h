@@ -1,7 +1,6 @@
 // Hands a frame's makeup mix to a program that includes the makeup shader piece.
 #pragma once
 #include "beauty/makeup_mix.h"
-#include "gpu/shader_program.h"
+#include "gpu/pass.h"
 
-// The program must be in use.
-void SetMakeupUniforms(const ShaderProgram& program, const MakeupMix& mix);
+void SetMakeupUniforms(const Pass& pass, const MakeupMix& mix);

@@ -32,7 +32,8 @@ bool OutputPass::Create(const ShaderSource& twinGuardSource, const ShaderSource&
     const ShaderSource fullVertex = WithBodyInfoFlat(prelude + glsl::gpu_cell_grid_vertex +
                                                     glsl::body_body_info_vertex + glsl::beauty_output_cell_vertex);
     return program_.Create(fullVertex, WithBodyInfoFlat(prelude + bodySkinSource + twinGuardSource +
-                                                       glsl::beauty_output_pixel + glsl::beauty_output_pass)) &&
+                                                       glsl::beauty_output_pixel + glsl::beauty_edge_keeping_average +
+                                                       glsl::beauty_output_pass)) &&
            copy_.Create(ScreenQuadVertexSource(), prelude + glsl::beauty_output_pixel + glsl::beauty_output_copy) &&
            cellCopy_.Create(cellVertex, prelude + glsl::beauty_output_pixel + glsl::beauty_output_copy) &&
            cellMarks_.Create(ScreenQuadVertexSource(), prelude + CellDefine() + bodySkinSource + twinGuardSource +

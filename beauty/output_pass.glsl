@@ -50,23 +50,7 @@ void main()
     vec3 od = lp + Core(px - lp, sgN);
 
     float nnB = nz.w > 0.5 ? smoothstep(0.003, 0.008, nz.y) : 0.0;
-    if (nnB > 0.0) {
-        float rr = 1.0 / (2.0 * 6.25 * max(dot(sgN, sgN), 1e-6));
-        vec3 sum = vec3(0.0);
-        float wsum = 0.0;
-        for (int j = -2; j <= 2; ++j) {
-            for (int i = -2; i <= 2; ++i) {
-                bool centre = (i == 0 && j == 0);
-                vec3 c2 = centre ? px : Straight(HostAt(p + vec2(float(i), float(j))));
-                vec3 d = c2 - lp;
-                float w = exp(-0.5 * float(i * i + j * j) / 2.25) * exp(-dot(d, d) * rr);
-                if (centre) w = max(w, 0.1);
-                sum += w * c2;
-                wsum += w;
-            }
-        }
-        od = mix(od, sum / wsum, nnB);
-    }
+    if (nnB > 0.0) od = mix(od, EdgeKeepingAverage5x5(px, p, lp, sgN), nnB);
 
     vec3 smB = BodySmoothed(px, od - lp, bw, ca, cb);
     vec3 res = BodyApplyDn(px, od, smB, bw, cw);

@@ -50,12 +50,12 @@ bool HeadPose::Fit(const FaceFrame& frame) const {
                      {"Canon", frame.canon},
                      {"LmPrev", tables.LandmarksPrevious().Texture(LmAttachment::kLm)},
                      {"FacePrev", tables.FacePrevious().Texture()}});
-    glUniform2f(fit_.UniformLocation("MaxUV"), frame.maxUV[0], frame.maxUV[1]);
-    glUniform2f(fit_.UniformLocation("ImgSize"), frame.imgSize[0], frame.imgSize[1]);
-    glUniform1iv(fit_.UniformLocation("Stable"), kStablePointCount, kStablePoints);
-    glUniform3f(fit_.UniformLocation("CanonMean"), canon.mean.x, canon.mean.y, canon.mean.z);
-    glUniform1f(fit_.UniformLocation("CanonVar"), canon.variance);
-    glUniform1f(fit_.UniformLocation("PresenceThr"), frame.presenceThr);
+    pass.Vec2("MaxUV", frame.maxUV[0], frame.maxUV[1]);
+    pass.Vec2("ImgSize", frame.imgSize[0], frame.imgSize[1]);
+    pass.IntArray("Stable", kStablePoints, kStablePointCount);
+    pass.Vec3("CanonMean", canon.mean.x, canon.mean.y, canon.mean.z);
+    pass.Float("CanonVar", canon.variance);
+    pass.Float("PresenceThr", frame.presenceThr);
     DrawRowPass(pass, tables.poseRaw, PoseRawCol::kWidth, frame.rows, *frame.quad);
     return true;
 }
@@ -74,16 +74,16 @@ bool HeadPose::Filter(const FaceFrame& frame) const {
                         {"FacePrev", tables.FacePrevious().Texture()},
                         {"Dup", frame.dup},
                         {"Gate", frame.gate}});
-    glUniform2f(filter_.UniformLocation("MaxUV"), frame.maxUV[0], frame.maxUV[1]);
-    glUniform1i(filter_.UniformLocation("StillGate"), frame.stillGate ? 1 : 0);
-    glUniform2f(filter_.UniformLocation("ImgSize"), frame.imgSize[0], frame.imgSize[1]);
-    glUniform1i(filter_.UniformLocation("Hold"), frame.hold ? 1 : 0);
-    glUniform1i(filter_.UniformLocation("HoldMove"), frame.holdMove ? 1 : 0);
-    glUniform1f(filter_.UniformLocation("A0"), gains.a0);
-    glUniform1f(filter_.UniformLocation("B0"), gains.b0);
-    glUniform1f(filter_.UniformLocation("Adapt"), gains.adapt);
-    glUniform1f(filter_.UniformLocation("Damp"), gains.damp);
-    glUniform1f(filter_.UniformLocation("CanonEye"), canon.eyeDistance);
+    pass.Vec2("MaxUV", frame.maxUV[0], frame.maxUV[1]);
+    pass.Int("StillGate", frame.stillGate ? 1 : 0);
+    pass.Vec2("ImgSize", frame.imgSize[0], frame.imgSize[1]);
+    pass.Int("Hold", frame.hold ? 1 : 0);
+    pass.Int("HoldMove", frame.holdMove ? 1 : 0);
+    pass.Float("A0", gains.a0);
+    pass.Float("B0", gains.b0);
+    pass.Float("Adapt", gains.adapt);
+    pass.Float("Damp", gains.damp);
+    pass.Float("CanonEye", canon.eyeDistance);
     DrawRowPass(pass, tables.PoseCurrent(), PoseCol::kWidth, frame.rows, *frame.quad);
     return true;
 }

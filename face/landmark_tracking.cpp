@@ -46,14 +46,14 @@ bool LandmarkTracking::Landmarks(const FaceFrame& frame) const {
                            {"FacePrev", tables.FacePrevious().Texture()},
                            {"Dup", frame.dup},
                            {"Gate", frame.gate}});
-    glUniform2f(landmarks_.UniformLocation("MaxUV"), frame.maxUV[0], frame.maxUV[1]);
-    glUniform1i(landmarks_.UniformLocation("StillGate"), frame.stillGate ? 1 : 0);
-    glUniform2f(landmarks_.UniformLocation("ImgSize"), frame.imgSize[0], frame.imgSize[1]);
-    glUniform1i(landmarks_.UniformLocation("Hold"), frame.hold ? 1 : 0);
-    glUniform1i(landmarks_.UniformLocation("HoldMove"), frame.holdMove ? 1 : 0);
-    glUniform1f(landmarks_.UniformLocation("PresenceThr"), frame.presenceThr);
-    glUniform1f(landmarks_.UniformLocation("Fps"), frame.fps);
-    glUniform1f(landmarks_.UniformLocation("Smoothing"), frame.smoothing);
+    pass.Vec2("MaxUV", frame.maxUV[0], frame.maxUV[1]);
+    pass.Int("StillGate", frame.stillGate ? 1 : 0);
+    pass.Vec2("ImgSize", frame.imgSize[0], frame.imgSize[1]);
+    pass.Int("Hold", frame.hold ? 1 : 0);
+    pass.Int("HoldMove", frame.holdMove ? 1 : 0);
+    pass.Float("PresenceThr", frame.presenceThr);
+    pass.Float("Fps", frame.fps);
+    pass.Float("Smoothing", frame.smoothing);
     DrawRowPass(pass, tables.LandmarksCurrent(), kLandmarkCount, frame.rows, *frame.quad);
     return true;
 }
@@ -74,22 +74,20 @@ bool LandmarkTracking::FaceState(const FaceFrame& frame) const {
                            {"Pose", tables.PoseCurrent().Texture()},
                            {"Dup", frame.dup},
                            {"Gate", frame.gate}});
-    glUniform2f(faceState_.UniformLocation("MaxUV"), frame.maxUV[0], frame.maxUV[1]);
-    glUniform1i(faceState_.UniformLocation("StillGate"), frame.stillGate ? 1 : 0);
-    glUniform2f(faceState_.UniformLocation("ImgSize"), frame.imgSize[0], frame.imgSize[1]);
-    glUniform1i(faceState_.UniformLocation("Hold"), frame.hold ? 1 : 0);
-    glUniform1i(faceState_.UniformLocation("HoldMove"), frame.holdMove ? 1 : 0);
-    glUniform1f(faceState_.UniformLocation("PresenceThr"), frame.presenceThr);
-    glUniform1f(faceState_.UniformLocation("Fps"), frame.fps);
-    glUniform3f(faceState_.UniformLocation("CanonTile"), canon.tileCentre.x, canon.tileCentre.y,
-                canon.tileCentre.z);
-    glUniform3f(faceState_.UniformLocation("CanonEyes"), canon.eyeCentre.x, canon.eyeCentre.y,
-                canon.eyeCentre.z);
-    glUniform1f(faceState_.UniformLocation("CanonEye"), canon.eyeDistance);
-    glUniform1f(faceState_.UniformLocation("CanonFaceH"), canon.faceHeight);
-    glUniform1fv(faceState_.UniformLocation("SigCX"), kPatternPointCount, canon.patternX);
-    glUniform1f(faceState_.UniformLocation("DeadBand"), frame.deadBand);
-    glUniform1f(faceState_.UniformLocation("JumpThr"), frame.jumpThr);
+    pass.Vec2("MaxUV", frame.maxUV[0], frame.maxUV[1]);
+    pass.Int("StillGate", frame.stillGate ? 1 : 0);
+    pass.Vec2("ImgSize", frame.imgSize[0], frame.imgSize[1]);
+    pass.Int("Hold", frame.hold ? 1 : 0);
+    pass.Int("HoldMove", frame.holdMove ? 1 : 0);
+    pass.Float("PresenceThr", frame.presenceThr);
+    pass.Float("Fps", frame.fps);
+    pass.Vec3("CanonTile", canon.tileCentre.x, canon.tileCentre.y, canon.tileCentre.z);
+    pass.Vec3("CanonEyes", canon.eyeCentre.x, canon.eyeCentre.y, canon.eyeCentre.z);
+    pass.Float("CanonEye", canon.eyeDistance);
+    pass.Float("CanonFaceH", canon.faceHeight);
+    pass.FloatArray("SigCX", canon.patternX, kPatternPointCount);
+    pass.Float("DeadBand", frame.deadBand);
+    pass.Float("JumpThr", frame.jumpThr);
     DrawRowPass(pass, tables.FaceCurrent(), FaceCol::kWidth, frame.rows, *frame.quad);
     return true;
 }

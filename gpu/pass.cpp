@@ -69,6 +69,9 @@ void Pass::FloatArray(const char* name, const float* values, int32_t count) cons
 void Pass::Vec3Array(const char* name, const float* values, int32_t count) const {
     glUniform3fv(program_.UniformLocation(name), count, values);
 }
+void Pass::Vec4Array(const char* name, const float* values, int32_t count) const {
+    glUniform4fv(program_.UniformLocation(name), count, values);
+}
 
 bool Pass::Begin(const RenderTarget& target, int32_t width, int32_t height, bool clear) const {
     if (!target.Exists()) return false;

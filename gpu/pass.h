@@ -43,6 +43,7 @@ public:
     void IntArray(const char* name, const int32_t* values, int32_t count) const;
     void FloatArray(const char* name, const float* values, int32_t count) const;
     void Vec3Array(const char* name, const float* values, int32_t count) const;
+    void Vec4Array(const char* name, const float* values, int32_t count) const;
 
     // Counts the pass, binds the target's framebuffer, sets the viewport to
     // (0, 0, width, height) and, when asked, clears every colour attachment

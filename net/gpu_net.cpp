@@ -15,6 +15,13 @@ namespace {
 
 int32_t Slices(int32_t channels) { return (channels + 3) / 4; }
 
+// Each activation code under its kernel name ("ACT_RELU" and so on).
+ShaderSource ActivationDefines() {
+    ShaderSource block;
+    for (const ActivationName& activation : kActivationNames) block.Define(activation.define, activation.code);
+    return block;
+}
+
 bool BuildKernel(ShaderProgram& program, const char* kernelMain, const ShaderSource& defines) {
     return program.Create(ScreenQuadVertexSource(), defines + glsl::net_kernels_layer_prelude + kernelMain);
 }
@@ -238,10 +245,9 @@ void GpuNet::DrawPass(const ShaderProgram& program, const LayerRecord& layer, co
                       const uint32_t* units, int unitCount, const RenderTarget& source, const RenderTarget& target,
                       int32_t width, int32_t rows) const {
     Pass pass(program, units, unitCount);
-    SetLayerUniforms(program, layer, source);
+    SetLayerUniforms(pass, layer, source);
     if (!depthwise.empty())
-        glUniform4fv(program.UniformLocation("DepthwiseW"), static_cast<GLsizei>(depthwise.size() / 4),
-                     depthwise.data());
+        pass.Vec4Array("DepthwiseW", depthwise.data(), static_cast<GLsizei>(depthwise.size() / 4));
     // The clear is for the items this run leaves out, which must read as zero;
     // a run over every item writes every texel itself. A target larger than
     // the layer is shared by several, and is read only where this run wrote.
@@ -284,7 +290,7 @@ ShaderSource GpuNet::LayerDefines(const LayerRecord& layer) const {
         resH = layers_[layer.res].OutH;
     }
     const int32_t up = layer.Up == 1 ? 2 : 1;
-    ShaderSource block;
+    ShaderSource block = ActivationDefines();
     block.Define("LAYER_FIXED", 1);
     block.Define("OutW", layer.OutW);
     block.Define("OutH", layer.OutH);
@@ -313,31 +319,27 @@ ShaderSource GpuNet::LayerDefines(const LayerRecord& layer) const {
     return block;
 }
 
-void GpuNet::SetLayerUniforms(const ShaderProgram& program, const LayerRecord& layer, const RenderTarget& source) const {
-    glUniform1i(program.UniformLocation("Atlas"), 0);
-    glUniform1i(program.UniformLocation("Src"), 1);
-    glUniform1i(program.UniformLocation("Res"), 2);
-    glUniform1i(program.UniformLocation("Gate"), 3);
-    glUniform1i(program.UniformLocation("Scale"), 4);
-    glUniform1i(program.UniformLocation("RScale"), 5);
-    glUniform1i(program.UniformLocation("UseGate"), gate_ != 0 ? 1 : 0);
-    glUniform1i(program.UniformLocation("Base"), layer.Base);
-    glUniform1i(program.UniformLocation("Bias"), layer.Bias);
-    glUniform1i(program.UniformLocation("Base2"), layer.Base2);
-    glUniform1i(program.UniformLocation("Bias2"), layer.Bias2);
-    glUniform1i(program.UniformLocation("Alpha"), layer.Alpha);
-    glUniform1f(program.UniformLocation("Zero"), 0.0f);
-    glUniform2f(program.UniformLocation("AtlasScale"), 1.0f / float(kWeightAtlasWidth),
-                1.0f / float(std::max(atlasRows_, 1)));
-    glUniform2f(program.UniformLocation("SrcScale"), 1.0f / float(std::max(source.width, 1)),
-                1.0f / float(std::max(source.height, 1)));
+void GpuNet::SetLayerUniforms(const Pass& pass, const LayerRecord& layer, const RenderTarget& source) const {
+    pass.Int("Atlas", 0);
+    pass.Int("Src", 1);
+    pass.Int("Res", 2);
+    pass.Int("Gate", 3);
+    pass.Int("Scale", 4);
+    pass.Int("RScale", 5);
+    pass.Int("UseGate", gate_ != 0 ? 1 : 0);
+    pass.Int("Base", layer.Base);
+    pass.Int("Bias", layer.Bias);
+    pass.Int("Base2", layer.Base2);
+    pass.Int("Bias2", layer.Bias2);
+    pass.Int("Alpha", layer.Alpha);
+    pass.Float("Zero", 0.0f);
+    pass.Vec2("AtlasScale", 1.0f / float(kWeightAtlasWidth), 1.0f / float(std::max(atlasRows_, 1)));
+    pass.Vec2("SrcScale", 1.0f / float(std::max(source.width, 1)), 1.0f / float(std::max(source.height, 1)));
     const RenderTarget& res = layer.res >= 0 ? Output(layer.res) : input_;
-    glUniform2f(program.UniformLocation("ResScale"), 1.0f / float(std::max(res.width, 1)),
-                1.0f / float(std::max(res.height, 1)));
+    pass.Vec2("ResScale", 1.0f / float(std::max(res.width, 1)), 1.0f / float(std::max(res.height, 1)));
     const RenderTarget& scale = layer.Sc > 0 ? Output(layer.Sc - 1) : input_;
-    glUniform2f(program.UniformLocation("ScScale"), 1.0f / float(std::max(scale.width, 1)),
-                1.0f / float(std::max(scale.height, 1)));
+    pass.Vec2("ScScale", 1.0f / float(std::max(scale.width, 1)), 1.0f / float(std::max(scale.height, 1)));
     const RenderTarget& residualScale = layer.Rsc > 0 ? Output(layer.Rsc - 1) : input_;
-    glUniform2f(program.UniformLocation("RscScale"), 1.0f / float(std::max(residualScale.width, 1)),
-                1.0f / float(std::max(residualScale.height, 1)));
+    pass.Vec2("RscScale", 1.0f / float(std::max(residualScale.width, 1)),
+              1.0f / float(std::max(residualScale.height, 1)));
 }

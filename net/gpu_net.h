@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "gpu/pass.h"
 #include "gpu/render_target.h"
 #include "gpu/screen_quad.h"
 #include "gpu/shader_program.h"
@@ -64,7 +65,7 @@ private:
     static Kernel KernelOf(const LayerRecord& layer);  // the one-pass kernel of a layer
     // The #define block that fixes the layer's figures in its own kernel builds.
     ShaderSource LayerDefines(const LayerRecord& layer) const;
-    void SetLayerUniforms(const ShaderProgram& program, const LayerRecord& layer, const RenderTarget& source) const;
+    void SetLayerUniforms(const Pass& pass, const LayerRecord& layer, const RenderTarget& source) const;
     // The depthwise taps and biases of a fused separable layer as floats, for
     // the kernel's uniform array; empty when they do not fit in one.
     static std::vector<float> DepthwiseTerms(const LayerRecord& layer, const uint8_t* blob);

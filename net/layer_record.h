@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "net/activation.h"
+
 // What a layer computes (LayerRecord::type).
 enum LayerType : int32_t {
     kConvLayer = 0,
@@ -32,7 +34,7 @@ struct LayerRecord {
     int32_t ResC;    // residual channels; reaches output slices below ceil(ResC / 4)
     int32_t OutH;
     int32_t OutW;
-    int32_t ActT;    // 0 none, 1 ReLU, 2 PReLU, 3 hard-swish, 4 sigmoid
+    int32_t ActT;    // a LayerActivation
     int32_t Base;
     int32_t Bias;
     int32_t Base2;
@@ -43,7 +45,7 @@ struct LayerRecord {
     int32_t Post;    // activation before the residual is added
     int32_t Rsc;     // 1 + layer whose output scales the residual; 0 none
     int32_t Mid;     // hidden channels of a two-step pooled dense layer
-    int32_t Act2T;   // activation of the second dense step
+    int32_t Act2T;   // LayerActivation of the second dense step
 };
 
 static_assert(sizeof(LayerRecord) == 100, "a layer record is 25 int32 values");

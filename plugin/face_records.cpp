@@ -6,7 +6,7 @@
 
 #include "face/face_table_layout.h"
 #include "gpu/gl.h"
-#include "gpu/host_gl_state.h"
+#include "gpu/scoped_keep.h"
 #include "plugin/velvora.h"
 
 static_assert(kFaceRecordSlots == kFaceSlots, "a record per face slot");
@@ -80,7 +80,7 @@ FaceRecord RecordOf(const Tables& t, int slot) {
 bool WriteFaceRecords(CFFGLPlugin* instance, FaceRecords* records) {
     const auto* velvora = dynamic_cast<const Velvora*>(instance);
     if (velvora == nullptr || records == nullptr || records->size != sizeof(FaceRecords)) return false;
-    const ScopedHostGLState hostState;  // the read framebuffer and pixel-store settings come back
+    const ScopedKeep hostState(kKeepHostState);  // the read framebuffer and pixel-store settings come back
     const Tables tables(velvora->Tracker());
     for (int slot = 0; slot < kFaceSlots; ++slot) records->slots[slot] = RecordOf(tables, slot);
     return true;

@@ -6,7 +6,6 @@
 #include "gpu/gl.h"
 #include "gpu/render_target.h"
 #include "gpu/scoped_keep.h"
-#include "gpu/host_gl_state.h"
 #include "plugin/frame_input.h"
 #include "plugin/input_texture_check.h"
 #include "plugin/instance_registry.h"
@@ -44,7 +43,7 @@ FFResult Velvora::ProcessOpenGL(ProcessOpenGLStruct* frame) {
     if (!glReady_) return FF_FAIL;
     FrameInput input;
     if (!ReadInput(frame, input) || !InputTextureUsable(input)) return FF_FAIL;
-    ScopedHostGLState hostState;
+    ScopedKeep hostState(kKeepHostState);
     storedPicture_.Prepare(input, quad_);
     return RunFrame(input, hostState.Viewport()) ? FF_SUCCESS : FF_FAIL;
 }

@@ -7,7 +7,7 @@
 #include "body/body_skin_source.h"
 #include "glsl_sources.h"
 #include "gpu/gl.h"
-#include "gpu/host_gl_state.h"
+#include "gpu/scoped_keep.h"
 #include "platform/current_context.h"
 #include "plugin/host_log.h"
 #include "plugin/instance_registry.h"
@@ -37,7 +37,7 @@ const char* GLText(GLenum name) {
 }  // namespace
 
 FFResult Velvora::InitGL(const FFGLViewportStruct*) {
-    const ScopedHostGLState hostState;
+    const ScopedKeep hostState(kKeepHostState);
     bool ok = ContextHasGL41();
     ok = ok && beauty_.CreatePrograms(glsl::plugin_twin_guard, BodySkinSource());
     ok = ok && outputPass_.Create(glsl::plugin_twin_guard, BodySkinSource());
@@ -69,7 +69,7 @@ FFResult Velvora::InitGL(const FFGLViewportStruct*) {
 
 FFResult Velvora::DeInitGL() {
     // Followers taking over this copy's work draw into their own targets.
-    const ScopedHostGLState hostState;
+    const ScopedKeep hostState(kKeepHostState);
     sharing_.HandOverFollowers(*this);
     UnlistInstance(this);
     sharing_.Release();

@@ -126,17 +126,17 @@ private:
     }
 
     static int32_t ActivationCode(const std::string& name) {
-        if (name == "RELU") return 1;
-        if (name == "PRELU") return 2;
-        if (name == "HARD_SWISH") return 3;
-        if (name == "LOGISTIC") return 4;
-        return 0;
+        if (name == "RELU") return kActivationRelu;
+        if (name == "PRELU") return kActivationPRelu;
+        if (name == "HARD_SWISH") return kActivationHardSwish;
+        if (name == "LOGISTIC") return kActivationSigmoid;
+        return kActivationNone;
     }
 
     int32_t FusedActivation(int32_t op) const {
         switch (Op(op).activation) {
-            case kActNone: return 0;
-            case kActRelu: return 1;
+            case kActNone: return kActivationNone;
+            case kActRelu: return kActivationRelu;
             default: Fail(op, "has a fused activation the kernels do not offer");
         }
     }
@@ -146,8 +146,8 @@ private:
         const int32_t user = Single(t);
         if (user < 0 || consumed_[user]) return t;
         const int32_t code = ActivationCode(Op(user).op);
-        if (!code) return t;
-        if (code == 2) {
+        if (code == kActivationNone) return t;
+        if (code == kActivationPRelu) {
             layer.alpha = Constant(Op(user).inputs[1], user);
             const int32_t channels = ShapeOf(t).c;
             if (m_.tensors[layer.alpha].Elements() != channels) Fail(user, "has no slope per channel");
@@ -191,8 +191,8 @@ private:
 
     // After a layer's main operator: activation, residual ADD, activation.
     void Tail(FoundLayer& layer, int32_t t, bool allowResidual) {
-        if (!layer.rec.ActT) t = FoldActivation(layer, t);
-        const bool activated = layer.rec.ActT != 0;
+        if (layer.rec.ActT == kActivationNone) t = FoldActivation(layer, t);
+        const bool activated = layer.rec.ActT != kActivationNone;
         const int32_t user = Single(t);
         if (allowResidual && Unconsumed(user) && Op(user).op == "ADD") {
             const Operator& add = Op(user);
@@ -212,7 +212,7 @@ private:
                 layer.rec.Post = activated ? 1 : 0;
                 t = add.outputs[0];
                 const int32_t addAct = FusedActivation(user);
-                if (addAct) {
+                if (addAct != kActivationNone) {
                     if (activated) Fail(user, "has an activation on both sides of the residual");
                     layer.rec.ActT = addAct;
                 } else if (!activated) {
@@ -275,7 +275,7 @@ private:
         consumed_[op] = true;
         int32_t t = dw.outputs[0];
         const int32_t pw = Single(t);
-        if (!layer.rec.ActT && Unconsumed(pw) && IsPointwise(pw) && Op(pw).padding == kValid) {
+        if (layer.rec.ActT == kActivationNone && Unconsumed(pw) && IsPointwise(pw) && Op(pw).padding == kValid) {
             layer.rec.type = kSeparableLayer;
             layer.w2 = Constant(Op(pw).inputs[1], pw);
             layer.b2 = Constant(Op(pw).inputs[2], pw);
@@ -445,8 +445,8 @@ private:
         dense.rec.ActT = FusedActivation(first);
         consumed_[first] = true;
         int32_t t = Op(first).outputs[0];
-        if (!dense.rec.ActT) t = FoldActivation(dense, t);
-        if (dense.rec.ActT == 2) Fail(first, "uses PReLU in a pooled dense step");
+        if (dense.rec.ActT == kActivationNone) t = FoldActivation(dense, t);
+        if (dense.rec.ActT == kActivationPRelu) Fail(first, "uses PReLU in a pooled dense step");
         const int32_t second = Single(t);
         if (Unconsumed(second) && IsPointwise(second)) {
             dense.rec.Mid = ShapeOf(t).c;
@@ -456,8 +456,8 @@ private:
             t = Op(second).outputs[0];
             FoundLayer second2;
             t = FoldActivation(second2, t);
-            if (second2.rec.ActT == 2) Fail(second, "uses PReLU in a pooled dense step");
-            dense.rec.Act2T = second2.rec.ActT ? second2.rec.ActT : FusedActivation(second);
+            if (second2.rec.ActT == kActivationPRelu) Fail(second, "uses PReLU in a pooled dense step");
+            dense.rec.Act2T = second2.rec.ActT != kActivationNone ? second2.rec.ActT : FusedActivation(second);
         }
         dense.rec.K = dense.rec.stride = 1;
         dense.rec.Cin = in.c;
@@ -557,7 +557,7 @@ public:
             default:
                 break;
         }
-        if (r.ActT == 2 && r.type <= kDepthwiseLayer) Vector(f.alpha, r.Alpha, r.Cout);
+        if (r.ActT == kActivationPRelu && r.type <= kDepthwiseLayer) Vector(f.alpha, r.Alpha, r.Cout);
         (void)sout;
     }
 

@@ -229,7 +229,7 @@ int32_t PackRegions(std::vector<LayerRecord>* rows) {
             default:  // row sum and scale-add carry no parameters
                 break;
         }
-        if (r.ActT == 2 && r.type <= kDepthwiseLayer) r.Alpha = take(sout);
+        if (r.ActT == kActivationPRelu && r.type <= kDepthwiseLayer) r.Alpha = take(sout);
     }
     return next;
 }

@@ -59,10 +59,10 @@ vec4 SrcAt(ivec2 q)
 
 vec4 ActN(vec4 x, int t, int os)
 {
-	if (t == 1) return max(x, vec4(0.0));
-	if (t == 2) return mix(x * Wt(Alpha + os), x, greaterThanEqual(x, vec4(0.0)));
-	if (t == 3) return x * clamp(x + 3.0, 0.0, 6.0) * (1.0 / 6.0);
-	if (t == 4) return 1.0 / (1.0 + exp(-x));
+	if (t == ACT_RELU) return max(x, vec4(0.0));
+	if (t == ACT_PRELU) return mix(x * Wt(Alpha + os), x, greaterThanEqual(x, vec4(0.0)));
+	if (t == ACT_HARD_SWISH) return x * clamp(x + 3.0, 0.0, 6.0) * (1.0 / 6.0);
+	if (t == ACT_SIGMOID) return 1.0 / (1.0 + exp(-x));
 	return x;
 }
 

@@ -57,13 +57,14 @@ protected:
         values_[control] = value;
         const ShapeSettings shape = DeriveShapeSettings(values_);
         values_[control] = 0.f;
-        glUseProgram(program_.Id());
-        SetWarpFieldUniforms(program_, shape);
-        glUniform2f(program_.UniformLocation("At"), qx, qy);
-        glBindFramebuffer(GL_FRAMEBUFFER, target_.framebuffer);
-        glViewport(0, 0, 1, 1);
-        quad_.Draw();
-        glUseProgram(0);
+        {
+            const Pass pass(program_, std::initializer_list<uint32_t>{});
+            SetWarpFieldUniforms(pass, shape);
+            pass.Vec2("At", qx, qy);
+            glBindFramebuffer(GL_FRAMEBUFFER, target_.framebuffer);
+            glViewport(0, 0, 1, 1);
+            quad_.Draw();
+        }
         const std::vector<float> d = ReadTextureRGBA(target_.textures[0], 1, 1);
         return {d[0], d[1]};
     }

@@ -3,6 +3,7 @@
 // to keep stays as the scope left it.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "gpu/gl.h"
@@ -21,6 +22,7 @@ protected:
         glGenTextures(2, textures_);
         glGenTextures(2, arrays_);
         glGenRenderbuffers(2, renderbuffers_);
+        glGenVertexArrays(2, vertexArrays_);
         glBindTexture(GL_TEXTURE_2D_ARRAY, arrays_[0]);
         glBindTexture(GL_TEXTURE_2D_ARRAY, arrays_[1]);
         glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers_[0]);
@@ -36,6 +38,15 @@ protected:
         glDeleteTextures(2, textures_);
         glDeleteTextures(2, arrays_);
         glDeleteRenderbuffers(2, renderbuffers_);
+        glBindVertexArray(0);
+        glDeleteVertexArrays(2, vertexArrays_);
+        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glDisable(GL_BLEND);
+        glDisable(GL_FRAMEBUFFER_SRGB);
+        glDepthFunc(GL_LESS);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glScissor(0, 0, 4, 4);
         a_.Release();
         b_.Release();
         GlTest::TearDown();
@@ -46,6 +57,7 @@ protected:
     GLuint textures_[2] = {0, 0};
     GLuint arrays_[2] = {0, 0};
     GLuint renderbuffers_[2] = {0, 0};
+    GLuint vertexArrays_[2] = {0, 0};
 };
 
 GLint Get(GLenum query) {
@@ -54,56 +66,92 @@ GLint Get(GLenum query) {
     return value;
 }
 
+// The x of a box (viewport, scissor), read whole.
+GLint BoxX(GLenum query) {
+    GLint box[4] = {-1, -1, -1, -1};
+    glGetIntegerv(query, box);
+    return box[0];
+}
+
 }  // namespace
 
 TEST_F(ScopedKeepTest, GivesBackEveryBindingItKeepsAndOnlyThose) {
     const GLuint draw[2] = {a_.framebuffer, b_.framebuffer};
-    const GLuint pack[2] = {buffers_[0], buffers_[1]};
-    const GLuint tex[2] = {textures_[0], textures_[1]};
-    const GLuint arr[2] = {arrays_[0], arrays_[1]};
-    const GLuint rb[2] = {renderbuffers_[0], renderbuffers_[1]};
     const GLint viewport[2][4] = {{1, 2, 3, 4}, {0, 0, 4, 4}};
+    const GLenum depthFunc[2] = {GL_LESS, GL_GEQUAL};
+    const GLint alignment[2] = {4, 1};
+    // A texture bound on a unit other than the active one.
+    auto onUnit5 = [](GLenum target, GLuint texture) {
+        glActiveTexture(GL_TEXTURE5);
+        glBindTexture(target, texture);
+        glActiveTexture(GL_TEXTURE0);
+    };
+    auto getOnUnit5 = [](GLenum query) {
+        glActiveTexture(GL_TEXTURE5);
+        const GLint value = Get(query);
+        glActiveTexture(GL_TEXTURE0);
+        return value;
+    };
     struct Case {
         const char* name;
         uint32_t bit;
-        GLenum query;
-        const GLuint* values;
-        GLenum bindTarget;  // GL_VIEWPORT for the viewport
+        std::function<void(int)> set;  // state 0 or 1
+        std::function<GLint()> get;
+        GLint values[2];
     };
     const Case cases[] = {
-        {"draw framebuffer", kKeepDrawFramebuffer, GL_DRAW_FRAMEBUFFER_BINDING, draw, GL_DRAW_FRAMEBUFFER},
-        {"read framebuffer", kKeepReadFramebuffer, GL_READ_FRAMEBUFFER_BINDING, draw, GL_READ_FRAMEBUFFER},
-        {"pixel-pack buffer", kKeepPackBuffer, GL_PIXEL_PACK_BUFFER_BINDING, pack, GL_PIXEL_PACK_BUFFER},
-        {"2D texture", kKeepTexture2D, GL_TEXTURE_BINDING_2D, tex, GL_TEXTURE_2D},
-        {"2D array texture", kKeepTexture2DArray, GL_TEXTURE_BINDING_2D_ARRAY, arr, GL_TEXTURE_2D_ARRAY},
-        {"renderbuffer", kKeepRenderbuffer, GL_RENDERBUFFER_BINDING, rb, GL_RENDERBUFFER},
-        {"viewport", kKeepViewport, GL_VIEWPORT, nullptr, GL_VIEWPORT},
-    };
-    auto bind = [&](const Case& c, int i) {
-        switch (c.bindTarget) {
-            case GL_DRAW_FRAMEBUFFER:
-            case GL_READ_FRAMEBUFFER: glBindFramebuffer(c.bindTarget, c.values[i]); break;
-            case GL_PIXEL_PACK_BUFFER: glBindBuffer(c.bindTarget, c.values[i]); break;
-            case GL_TEXTURE_2D:
-            case GL_TEXTURE_2D_ARRAY: glBindTexture(c.bindTarget, c.values[i]); break;
-            case GL_RENDERBUFFER: glBindRenderbuffer(c.bindTarget, c.values[i]); break;
-            default: glViewport(viewport[i][0], viewport[i][1], viewport[i][2], viewport[i][3]);
-        }
-    };
-    auto value = [&](const Case& c, int i) -> GLint {
-        return c.values != nullptr ? static_cast<GLint>(c.values[i]) : viewport[i][0];
+        {"draw framebuffer", kKeepDrawFramebuffer, [&](int i) { glBindFramebuffer(GL_DRAW_FRAMEBUFFER, draw[i]); },
+         [] { return Get(GL_DRAW_FRAMEBUFFER_BINDING); }, {GLint(draw[0]), GLint(draw[1])}},
+        {"read framebuffer", kKeepReadFramebuffer, [&](int i) { glBindFramebuffer(GL_READ_FRAMEBUFFER, draw[i]); },
+         [] { return Get(GL_READ_FRAMEBUFFER_BINDING); }, {GLint(draw[0]), GLint(draw[1])}},
+        {"pixel-pack buffer", kKeepPackBuffer, [&](int i) { glBindBuffer(GL_PIXEL_PACK_BUFFER, buffers_[i]); },
+         [] { return Get(GL_PIXEL_PACK_BUFFER_BINDING); }, {GLint(buffers_[0]), GLint(buffers_[1])}},
+        {"pixel-unpack buffer", kKeepUnpackBuffer, [&](int i) { glBindBuffer(GL_PIXEL_UNPACK_BUFFER, buffers_[i]); },
+         [] { return Get(GL_PIXEL_UNPACK_BUFFER_BINDING); }, {GLint(buffers_[0]), GLint(buffers_[1])}},
+        {"array buffer", kKeepArrayBuffer, [&](int i) { glBindBuffer(GL_ARRAY_BUFFER, buffers_[i]); },
+         [] { return Get(GL_ARRAY_BUFFER_BINDING); }, {GLint(buffers_[0]), GLint(buffers_[1])}},
+        {"vertex array", kKeepVertexArray, [&](int i) { glBindVertexArray(vertexArrays_[i]); },
+         [] { return Get(GL_VERTEX_ARRAY_BINDING); }, {GLint(vertexArrays_[0]), GLint(vertexArrays_[1])}},
+        {"2D texture", kKeepTexture2D, [&](int i) { glBindTexture(GL_TEXTURE_2D, textures_[i]); },
+         [] { return Get(GL_TEXTURE_BINDING_2D); }, {GLint(textures_[0]), GLint(textures_[1])}},
+        {"2D array texture", kKeepTexture2DArray, [&](int i) { glBindTexture(GL_TEXTURE_2D_ARRAY, arrays_[i]); },
+         [] { return Get(GL_TEXTURE_BINDING_2D_ARRAY); }, {GLint(arrays_[0]), GLint(arrays_[1])}},
+        {"2D texture on another unit", kKeepTexture2D | kKeepAllUnits,
+         [&](int i) { onUnit5(GL_TEXTURE_2D, textures_[i]); }, [&] { return getOnUnit5(GL_TEXTURE_BINDING_2D); },
+         {GLint(textures_[0]), GLint(textures_[1])}},
+        {"2D array texture on another unit", kKeepTexture2DArray | kKeepAllUnits,
+         [&](int i) { onUnit5(GL_TEXTURE_2D_ARRAY, arrays_[i]); },
+         [&] { return getOnUnit5(GL_TEXTURE_BINDING_2D_ARRAY); }, {GLint(arrays_[0]), GLint(arrays_[1])}},
+        {"active unit", kKeepAllUnits, [](int i) { glActiveTexture(i == 0 ? GL_TEXTURE3 : GL_TEXTURE7); },
+         [] { return Get(GL_ACTIVE_TEXTURE); }, {GL_TEXTURE3, GL_TEXTURE7}},
+        {"renderbuffer", kKeepRenderbuffer, [&](int i) { glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers_[i]); },
+         [] { return Get(GL_RENDERBUFFER_BINDING); }, {GLint(renderbuffers_[0]), GLint(renderbuffers_[1])}},
+        {"viewport", kKeepViewport, [&](int i) { glViewport(viewport[i][0], viewport[i][1], viewport[i][2], viewport[i][3]); },
+         [] { return BoxX(GL_VIEWPORT); }, {viewport[0][0], viewport[1][0]}},
+        {"scissor box", kKeepScissorBox, [&](int i) { glScissor(viewport[i][0], viewport[i][1], viewport[i][2], viewport[i][3]); },
+         [] { return BoxX(GL_SCISSOR_BOX); }, {viewport[0][0], viewport[1][0]}},
+        {"blending switch", kKeepSwitches, [](int i) { i == 0 ? glDisable(GL_BLEND) : glEnable(GL_BLEND); },
+         [] { return GLint(glIsEnabled(GL_BLEND)); }, {GL_FALSE, GL_TRUE}},
+        {"sRGB switch", kKeepSwitches,
+         [](int i) { i == 0 ? glEnable(GL_FRAMEBUFFER_SRGB) : glDisable(GL_FRAMEBUFFER_SRGB); },
+         [] { return GLint(glIsEnabled(GL_FRAMEBUFFER_SRGB)); }, {GL_TRUE, GL_FALSE}},
+        {"depth function", kKeepMasks, [&](int i) { glDepthFunc(depthFunc[i]); }, [] { return Get(GL_DEPTH_FUNC); },
+         {GLint(depthFunc[0]), GLint(depthFunc[1])}},
+        {"unpack alignment", kKeepPixelStore, [&](int i) { glPixelStorei(GL_UNPACK_ALIGNMENT, alignment[i]); },
+         [] { return Get(GL_UNPACK_ALIGNMENT); }, {alignment[0], alignment[1]}},
     };
     for (const Case& c : cases) {
         for (bool kept : {true, false}) {
             SCOPED_TRACE(std::string(c.name) + (kept ? " kept" : " not kept"));
-            bind(c, 0);
+            c.set(0);
             {
-                // Every other binding is kept: only this one's bit decides.
+                // Every other kind is kept: only this one's bits decide.
                 const ScopedKeep keep(kept ? c.bit : ~c.bit);
-                bind(c, 1);
+                c.set(1);
             }
-            EXPECT_EQ(Get(c.query), value(c, kept ? 0 : 1));
+            EXPECT_EQ(c.get(), c.values[kept ? 0 : 1]);
             EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+            glActiveTexture(GL_TEXTURE0);
         }
     }
     // The target bits are the framebuffers and the viewport together.

@@ -65,7 +65,7 @@ void RegionSizes(const LayerRecord& r, int32_t sizes[5]) {
         sizes[0] = 4 * sin * 4;
         sizes[1] = 1;
     }
-    if (r.ActT == 2) sizes[4] = sout;
+    if (r.ActT == kActivationPRelu) sizes[4] = sout;
 }
 
 TEST(ModelData, TablesMatchTheArchitectureAndPackWithoutGaps) {
@@ -152,7 +152,7 @@ TEST(ModelData, MissingChannelsCarryZeroWeights) {
                 for (int32_t t = 0; t < 4 * sin * 4; ++t)
                     for (int lane = 1; lane < 4; ++lane) zero(r.Base + t, lane);
             }
-            if (r.ActT == 2)
+            if (r.ActT == kActivationPRelu)
                 for (int32_t oc = r.Cout; oc < sout * 4; ++oc) zero(r.Alpha + oc / 4, oc % 4);
         }
         EXPECT_GT(checked, 0);

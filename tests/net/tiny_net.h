@@ -108,7 +108,7 @@ public:
             default:
                 break;
         }
-        if (r.ActT == 2) region(r.Alpha, sout);
+        if (r.ActT == kActivationPRelu) region(r.Alpha, sout);
         atlas_.resize(static_cast<size_t>(texels_) * 4, 0.f);
 
         switch (r.type) {
@@ -153,7 +153,7 @@ public:
             default:
                 break;
         }
-        if (r.ActT == 2)
+        if (r.ActT == kActivationPRelu)
             for (int co = 0; co < r.Cout; ++co) p.alpha.push_back(Put(r.Alpha + co / 4, co % 4, 0.f, 0.5f));
         table.push_back(r);
         params_.push_back(p);
@@ -217,10 +217,10 @@ private:
 
     static float Activate(float x, int kind, float slope) {
         switch (kind) {
-            case kSeparableLayer: return std::max(x, 0.f);
-            case kDepthwiseLayer: return x >= 0.f ? x : x * slope;
-            case kRowSumLayer: return x * std::min(std::max(x + 3.f, 0.f), 6.f) / 6.f;
-            case kPooledDenseLayer: return 1.f / (1.f + std::exp(-x));
+            case kActivationRelu: return std::max(x, 0.f);
+            case kActivationPRelu: return x >= 0.f ? x : x * slope;
+            case kActivationHardSwish: return x * std::min(std::max(x + 3.f, 0.f), 6.f) / 6.f;
+            case kActivationSigmoid: return 1.f / (1.f + std::exp(-x));
             default: return x;
         }
     }
