@@ -191,3 +191,39 @@ TEST_F(HeldTargets, TheFaceSlotAtlasesGoWithoutFacesAndComeBackUnchanged) {
     ASSERT_EQ(runs[0].size(), runs[1].size());
     for (size_t i = 0; i < runs[0].size(); ++i) ASSERT_EQ(runs[0][i].rgba, runs[1][i].rgba) << "frame " << i;
 }
+
+// A copy that shows another's result takes the lead's state over when the
+// lead goes. After a long stretch without faces the lead's atlases have gone:
+// the follower must still take its skin model and history, so that when the
+// face returns it draws what it would had both kept their atlases.
+TEST_F(HeldTargets, ATakeOverAfterTheAtlasesWentKeepsTheLeadsSkinModel) {
+    const Picture empty = Empty(face_);
+    auto pictureAt = [&](int frame) { return frame < 20 || frame >= 150 ? Camera(face_, frame) : Camera(empty, frame); };
+    std::vector<Picture> runs[2];
+    for (int keep = 0; keep < 2; ++keep) {
+        SCOPED_TRACE(keep == 1 ? "keep their atlases" : "drop their atlases");
+        FFInstanceID lead = Add();
+        FFInstanceID follower = Add();
+        if (keep == 1) {
+            KeepEffectFaceSlotAtlases(lead);
+            KeepEffectFaceSlotAtlases(follower);
+        }
+        for (int frame = 0; frame < 175; ++frame) {
+            if (frame == 140) {
+                ASSERT_TRUE(EffectSharing(follower).resultFollower);
+                ASSERT_EQ(EffectBeauty(lead).Targets().Exists(), keep == 1);
+                Remove(0);
+            }
+            Frame(frame, pictureAt(frame), frame >= 140 ? &runs[keep] : nullptr);
+            if (frame == 140) {
+                const FaceSlotTargets& taken = EffectBeauty(follower).Targets();
+                EXPECT_TRUE(taken.skinModel[0].Exists()) << "the lead's skin model";
+                EXPECT_TRUE(taken.modelExists) << "the lead's skin model history";
+            }
+        }
+        EXPECT_EQ(EffectTracker(follower).FaceCount(), 1);
+        RemoveAll();
+    }
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    for (size_t i = 0; i < runs[0].size(); ++i) ASSERT_EQ(runs[0][i].rgba, runs[1][i].rgba) << "frame " << 140 + i;
+}
