@@ -1,6 +1,5 @@
 #include "beauty/makeup_uniforms.h"
 
-
 void SetMakeupUniforms(const Pass& pass, const MakeupMix& mix) {
     pass.Int("MkOn", mix.on);
     pass.Float("MkFound", mix.foundation);

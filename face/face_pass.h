@@ -10,4 +10,6 @@ public:
 
     // "Host" = unit 0, "MaxUV", "ImgSize".
     void Picture(const FaceFrame& frame) const;
+    // Whether the faces are held this frame: "StillGate", "Hold", "HoldMove".
+    void Holding(const FaceFrame& frame) const;
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "face/face_pass.h"
 #include "face/row_pass.h"
 #include "glsl_sources.h"
 #include "gpu/gl.h"
@@ -65,20 +66,17 @@ bool HeadPose::Filter(const FaceFrame& frame) const {
     const FaceTables& tables = *frame.tables;
     const CanonicalFace& canon = frame.canonical != nullptr ? *frame.canonical : CanonicalFace::Get();
     const PoseFilterGains gains = PoseFilterGainsFor(frame.fps, frame.smoothing);
-    Pass pass(filter_, {{"Host", frame.host},
-                        {"MeshLm", frame.meshLm},
-                        {"MeshFlag", frame.meshFlag},
-                        {"Track", tables.track.Texture()},
-                        {"PoseRaw", tables.poseRaw.Texture(0)},
-                        {"Prev", tables.PosePrevious().Texture()},
-                        {"FacePrev", tables.FacePrevious().Texture()},
-                        {"Dup", frame.dup},
-                        {"Gate", frame.gate}});
-    pass.Vec2("MaxUV", frame.maxUV[0], frame.maxUV[1]);
-    pass.Int("StillGate", frame.stillGate ? 1 : 0);
-    pass.Vec2("ImgSize", frame.imgSize[0], frame.imgSize[1]);
-    pass.Int("Hold", frame.hold ? 1 : 0);
-    pass.Int("HoldMove", frame.holdMove ? 1 : 0);
+    FacePass pass(filter_, {{"Host", frame.host},
+                            {"MeshLm", frame.meshLm},
+                            {"MeshFlag", frame.meshFlag},
+                            {"Track", tables.track.Texture()},
+                            {"PoseRaw", tables.poseRaw.Texture(0)},
+                            {"Prev", tables.PosePrevious().Texture()},
+                            {"FacePrev", tables.FacePrevious().Texture()},
+                            {"Dup", frame.dup},
+                            {"Gate", frame.gate}});
+    pass.Picture(frame);
+    pass.Holding(frame);
     pass.Float("A0", gains.a0);
     pass.Float("B0", gains.b0);
     pass.Float("Adapt", gains.adapt);

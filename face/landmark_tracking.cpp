@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "face/face_pass.h"
 #include "face/row_pass.h"
 #include "glsl_sources.h"
 #include "gpu/gl.h"
@@ -33,24 +34,21 @@ bool LandmarkTracking::Landmarks(const FaceFrame& frame) const {
     if (!Ready() || frame.tables == nullptr || frame.quad == nullptr || !frame.tables->Exists()) return false;
     const FaceTables& tables = *frame.tables;
     const RenderTarget& previous = tables.LandmarksPrevious();
-    Pass pass(landmarks_, {{"Host", frame.host},
-                           {"MeshLm", frame.meshLm},
-                           {"MeshFlag", frame.meshFlag},
-                           {"Track", tables.track.Texture()},
-                           {"Speed", tables.poseRaw.Texture(PoseRawCol::kSpeedAttachment)},
-                           {"PoseRaw", tables.poseRaw.Texture(0)},
-                           {"PoseF", tables.PoseCurrent().Texture()},
-                           {"LmPrev", previous.Texture(LmAttachment::kLm)},
-                           {"LmDPrev", previous.Texture(LmAttachment::kLmD)},
-                           {"LmCPrev", previous.Texture(LmAttachment::kLmC)},
-                           {"FacePrev", tables.FacePrevious().Texture()},
-                           {"Dup", frame.dup},
-                           {"Gate", frame.gate}});
-    pass.Vec2("MaxUV", frame.maxUV[0], frame.maxUV[1]);
-    pass.Int("StillGate", frame.stillGate ? 1 : 0);
-    pass.Vec2("ImgSize", frame.imgSize[0], frame.imgSize[1]);
-    pass.Int("Hold", frame.hold ? 1 : 0);
-    pass.Int("HoldMove", frame.holdMove ? 1 : 0);
+    FacePass pass(landmarks_, {{"Host", frame.host},
+                               {"MeshLm", frame.meshLm},
+                               {"MeshFlag", frame.meshFlag},
+                               {"Track", tables.track.Texture()},
+                               {"Speed", tables.poseRaw.Texture(PoseRawCol::kSpeedAttachment)},
+                               {"PoseRaw", tables.poseRaw.Texture(0)},
+                               {"PoseF", tables.PoseCurrent().Texture()},
+                               {"LmPrev", previous.Texture(LmAttachment::kLm)},
+                               {"LmDPrev", previous.Texture(LmAttachment::kLmD)},
+                               {"LmCPrev", previous.Texture(LmAttachment::kLmC)},
+                               {"FacePrev", tables.FacePrevious().Texture()},
+                               {"Dup", frame.dup},
+                               {"Gate", frame.gate}});
+    pass.Picture(frame);
+    pass.Holding(frame);
     pass.Float("PresenceThr", frame.presenceThr);
     pass.Float("Fps", frame.fps);
     pass.Float("Smoothing", frame.smoothing);
@@ -63,22 +61,19 @@ bool LandmarkTracking::FaceState(const FaceFrame& frame) const {
     const FaceTables& tables = *frame.tables;
     const CanonicalFace& canon = frame.canonical != nullptr ? *frame.canonical : CanonicalFace::Get();
     const RenderTarget& landmarks = tables.LandmarksCurrent();
-    Pass pass(faceState_, {{"Host", frame.host},
-                           {"MeshLm", frame.meshLm},
-                           {"MeshFlag", frame.meshFlag},
-                           {"Track", tables.track.Texture()},
-                           {"Speed", tables.poseRaw.Texture(PoseRawCol::kSpeedAttachment)},
-                           {"Lm", landmarks.Texture(LmAttachment::kLm)},
-                           {"LmRaw", landmarks.Texture(LmAttachment::kLmRaw)},
-                           {"FacePrev", tables.FacePrevious().Texture()},
-                           {"Pose", tables.PoseCurrent().Texture()},
-                           {"Dup", frame.dup},
-                           {"Gate", frame.gate}});
-    pass.Vec2("MaxUV", frame.maxUV[0], frame.maxUV[1]);
-    pass.Int("StillGate", frame.stillGate ? 1 : 0);
-    pass.Vec2("ImgSize", frame.imgSize[0], frame.imgSize[1]);
-    pass.Int("Hold", frame.hold ? 1 : 0);
-    pass.Int("HoldMove", frame.holdMove ? 1 : 0);
+    FacePass pass(faceState_, {{"Host", frame.host},
+                               {"MeshLm", frame.meshLm},
+                               {"MeshFlag", frame.meshFlag},
+                               {"Track", tables.track.Texture()},
+                               {"Speed", tables.poseRaw.Texture(PoseRawCol::kSpeedAttachment)},
+                               {"Lm", landmarks.Texture(LmAttachment::kLm)},
+                               {"LmRaw", landmarks.Texture(LmAttachment::kLmRaw)},
+                               {"FacePrev", tables.FacePrevious().Texture()},
+                               {"Pose", tables.PoseCurrent().Texture()},
+                               {"Dup", frame.dup},
+                               {"Gate", frame.gate}});
+    pass.Picture(frame);
+    pass.Holding(frame);
     pass.Float("PresenceThr", frame.presenceThr);
     pass.Float("Fps", frame.fps);
     pass.Vec3("CanonTile", canon.tileCentre.x, canon.tileCentre.y, canon.tileCentre.z);
