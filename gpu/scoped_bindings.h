@@ -1,69 +1,52 @@
-// Bindings and state that undo themselves on exit, for the draws inside a pass
-// (its program, textures and target are the Pass's own, gpu/pass.h).
+// Bindings and state set for the draws inside a pass (its program, textures
+// and target are the Pass's own, gpu/pass.h). Each sets what the draws need;
+// what was there before is kept and put back by ScopedKeep (gpu/scoped_keep.h).
 #pragma once
 #include <cstdint>
 
 #include "gpu/gl.h"
+#include "gpu/scoped_keep.h"
 
 class ScopedVAOBinding {
 public:
-    explicit ScopedVAOBinding(uint32_t vao) { glBindVertexArray(vao); }
-    ~ScopedVAOBinding() { glBindVertexArray(0); }
-    ScopedVAOBinding(const ScopedVAOBinding&) = delete;
-    ScopedVAOBinding& operator=(const ScopedVAOBinding&) = delete;
-};
-
-class ScopedBufferBinding {
-public:
-    ScopedBufferBinding(GLenum target, uint32_t buffer) : target_(target) { glBindBuffer(target, buffer); }
-    ~ScopedBufferBinding() { glBindBuffer(target_, 0); }
-    ScopedBufferBinding(const ScopedBufferBinding&) = delete;
-    ScopedBufferBinding& operator=(const ScopedBufferBinding&) = delete;
+    explicit ScopedVAOBinding(uint32_t vao) : keep_(kKeepVertexArray) { glBindVertexArray(vao); }
 
 private:
-    GLenum target_;
+    ScopedKeep keep_;
+};
+
+class ScopedArrayBufferBinding {
+public:
+    explicit ScopedArrayBufferBinding(uint32_t buffer) : keep_(kKeepArrayBuffer) {
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    }
+
+private:
+    ScopedKeep keep_;
 };
 
 // Nearest-wins depth testing with depth writes, for draws that keep the front
 // surface; the host's depth comparison and write mask come back on exit.
 class ScopedDepthWrite {
 public:
-    ScopedDepthWrite() {
-        glGetIntegerv(GL_DEPTH_FUNC, &func_);
-        glGetBooleanv(GL_DEPTH_WRITEMASK, &mask_);
+    ScopedDepthWrite() : keep_(kKeepMasks) {
         glDepthFunc(GL_LESS);
         glDepthMask(GL_TRUE);
     }
-    ~ScopedDepthWrite() {
-        glDepthFunc(static_cast<GLenum>(func_));
-        glDepthMask(mask_);
-    }
-    ScopedDepthWrite(const ScopedDepthWrite&) = delete;
-    ScopedDepthWrite& operator=(const ScopedDepthWrite&) = delete;
 
 private:
-    GLint func_ = GL_LESS;
-    GLboolean mask_ = GL_TRUE;
+    ScopedKeep keep_;
 };
 
 // The scissor test on and its box on a viewport (x, y, width, height) for the
 // scope; the previous box and test state come back on exit.
 class ScopedScissor {
 public:
-    explicit ScopedScissor(const float viewport[4]) {
-        glGetIntegerv(GL_SCISSOR_BOX, box_);
-        enabled_ = glIsEnabled(GL_SCISSOR_TEST);
+    explicit ScopedScissor(const float viewport[4]) : keep_(kKeepScissorBox | kKeepSwitches) {
         glEnable(GL_SCISSOR_TEST);
         glScissor(GLint(viewport[0]), GLint(viewport[1]), GLsizei(viewport[2]), GLsizei(viewport[3]));
     }
-    ~ScopedScissor() {
-        glScissor(box_[0], box_[1], box_[2], box_[3]);
-        if (!enabled_) glDisable(GL_SCISSOR_TEST);
-    }
-    ScopedScissor(const ScopedScissor&) = delete;
-    ScopedScissor& operator=(const ScopedScissor&) = delete;
 
 private:
-    GLint box_[4] = {0, 0, 0, 0};
-    GLboolean enabled_ = GL_FALSE;
+    ScopedKeep keep_;
 };

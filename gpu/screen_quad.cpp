@@ -21,7 +21,7 @@ bool ScreenQuad::Create() {
         return false;
     }
     ScopedVAOBinding vaoBinding(vao_);
-    ScopedBufferBinding bufferBinding(GL_ARRAY_BUFFER, vbo_);
+    ScopedArrayBufferBinding bufferBinding(vbo_);
     glBufferData(GL_ARRAY_BUFFER, sizeof(kQuadVertices), kQuadVertices, GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
