@@ -117,11 +117,9 @@ bool RenderTarget::CreateSharing(const RenderTarget& owner, int32_t shared, uint
     glDeleteTextures(1, &textures[shared]);
     textures[shared] = owner.textures[shared];
     borrowed = 1u << shared;
-    GLint previousFramebuffer = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousFramebuffer);
+    const ScopedKeep keep(kKeepDrawFramebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
     glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, kDrawBuffers[shared], GL_TEXTURE_2D, textures[shared], 0);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer));
     return true;
 }
 
@@ -141,8 +139,7 @@ void RenderTarget::Release() {
 bool RenderTarget::CopyTo(const RenderTarget& destination) const {
     if (!Exists() || !destination.Exists()) return false;
     if (width != destination.width || height != destination.height || count != destination.count) return false;
-    const ScopedKeep keep(kKeepDrawFramebuffer | kKeepReadFramebuffer);
-    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    const ScopedKeep keep(kKeepDrawFramebuffer | kKeepReadFramebuffer | kKeepSwitches);
     glDisable(GL_SCISSOR_TEST);
     GLuint temporary[2] = {0, 0};
     glGenFramebuffers(2, temporary);
@@ -158,7 +155,6 @@ bool RenderTarget::CopyTo(const RenderTarget& destination) const {
         PassCounter += 1;
     }
     glDeleteFramebuffers(2, temporary);
-    if (scissor) glEnable(GL_SCISSOR_TEST);
     return true;
 }
 

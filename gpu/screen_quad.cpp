@@ -39,10 +39,9 @@ void ScreenQuad::Draw() const {
 
 void DrawPointSprites(int32_t count) {
     if (count <= 0) return;
-    const GLboolean pointSize = glIsEnabled(GL_PROGRAM_POINT_SIZE);
+    const ScopedKeep keep(kKeepSwitches);
     glEnable(GL_PROGRAM_POINT_SIZE);
     glDrawArrays(GL_POINTS, 0, count);
-    if (!pointSize) glDisable(GL_PROGRAM_POINT_SIZE);
 }
 
 void ScreenQuad::DrawCells(int32_t cells, bool points) const {
