@@ -15,17 +15,23 @@ bool FaceSlotTargets::Create(int32_t faceSlots) {
 bool FaceSlotTargets::Allocate() {
     if (Exists()) return true;
     if (slots < 1) return false;
-    if (AtlasesDropped()) {
-        if (CreateAtlases()) return true;
-        ReleaseTextures();
-        return false;
-    }
-    bool ok = CreateAtlases();
-    for (RenderTarget& t : skinModel) ok = ok && t.Create(kSkinModelTexels, slots, GL_RGBA32F, false, 1);
-    if (!ok) {
-        ReleaseTextures();
-        return false;
-    }
+    const bool fresh = !AtlasesDropped();
+    if (CreateAtlases() && (!fresh || CreateSkinModel())) return true;
+    ReleaseTextures();
+    return false;
+}
+
+bool FaceSlotTargets::AllocateWithoutAtlases() {
+    if (Exists()) DropAtlases();
+    if (AtlasesDropped()) return true;
+    if (slots >= 1 && CreateSkinModel()) return true;
+    ReleaseTextures();
+    return false;
+}
+
+bool FaceSlotTargets::CreateSkinModel() {
+    for (RenderTarget& t : skinModel)
+        if (!t.Create(kSkinModelTexels, slots, GL_RGBA32F, false, 1)) return false;
     // Without the query no frame is known to be empty: the textures stay.
     heldFace = !presence.Create();
     ResetHistory();

@@ -62,6 +62,10 @@ struct FaceSlotTargets {
     // with every history flag and the skin model as they were. False leaves
     // no texture (and is tried again on the next call).
     bool Allocate();
+    // The state DropAtlases leaves, reached directly: the skin model pair and
+    // the watch on faces without atlases (a new pair starts every history
+    // afresh). False leaves no texture.
+    bool AllocateWithoutAtlases();
     // The atlases go; the skin model pair (tiny, and its camera noise row
     // outlives a face), the history flags and the watch on faces stay. For a
     // stretch without faces long enough that no history in the atlases is
@@ -78,6 +82,8 @@ struct FaceSlotTargets {
 
 private:
     bool CreateAtlases();
+    // The skin model pair and the watch on faces, every history afresh.
+    bool CreateSkinModel();
 
 public:
     const RenderTarget& DenoiseCurrent() const { return denoise[denoiseCurrent]; }

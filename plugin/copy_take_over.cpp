@@ -13,14 +13,13 @@ namespace {
 // the skin model pair (its camera-noise row outlives a face) and the history
 // flags. The copy takes the same state: the skin model, the flags, no atlases.
 void TakeDroppedHistory(const FaceSlotTargets& from, FaceSlotTargets& to, bool coefficients) {
-    bool ok = to.Allocate();
+    bool ok = to.AllocateWithoutAtlases();
     for (int32_t i = 0; i < 2; ++i) ok = ok && from.skinModel[i].CopyTo(to.skinModel[i]);
     if (!ok) {
         to.ReleaseTextures();
         to.ResetHistory();
         return;
     }
-    to.DropAtlases();
     to.denoiseCurrent = from.denoiseCurrent;
     to.modelCurrent = from.modelCurrent;
     to.framesSinceUpdate = from.framesSinceUpdate;
