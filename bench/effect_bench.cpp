@@ -39,14 +39,16 @@
 //    picture comparisons thin out to one in 16 frames before the 16 identical
 //    ones a still lead needs, so those settle longer.
 //
-// 6. The cost report (also alone with --cost-only 1): no face, one face and
-//    four faces, each with new pictures, each picture twice and a still
-//    picture: per phase and per frame the passes, fragment-shader invocations
-//    and bytes the passes write, the clears and the bytes they write, the GPU
-//    memory one instance holds and what a second copy holds once it follows
-//    the first (with its settings and with its own beauty), ms per
-//    frame, and the one-face frame against the CPU reference's face landmark
-//    plus detector runs.
+// 6. The cost report (also alone with --cost-only 1): no face, one face,
+//    three and four faces, each with new pictures, each picture twice and a
+//    still picture: per phase and per frame the passes, fragment-shader
+//    invocations and bytes the passes write, the clears and the bytes they
+//    write, the GPU memory one instance holds and what a second copy holds
+//    once it follows the first (with its settings and with its own beauty),
+//    ms per frame, and the one-face frame against the CPU reference's face
+//    landmark plus detector runs; then five alternated rounds of the effect
+//    and the CPU reference: one face against landmark plus detector, three
+//    faces against three landmark runs.
 //
 // 7. The "real webcam" camera (also alone with --webcam-only 1): the fetched
 //    webcam clip (tools/fetch_footage.sh) as a webcam in dim light delivers
@@ -133,13 +135,14 @@ Picture OneFace(const Picture& photo) {
     return frame;
 }
 
-// Four astronaut heads side by side, 320 pixels each, at staggered heights.
-Picture FourFaces(const Picture& photo) {
+// Astronaut heads side by side, 320 pixels each, at staggered heights; the
+// places of heads left out stay grey.
+Picture HeadsSideBySide(const Picture& photo, int heads) {
     Picture frame;
     frame.Resize(kWidth, kHeight);
     for (size_t i = 0; i < frame.rgba.size(); ++i) frame.rgba[i] = i % 4 == 3 ? 255 : 118;
     const float scale = 1.17f;
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < heads && k < 4; ++k) {
         const int top = 60 + 30 * (k % 2);
         for (int y = top; y < std::min(kHeight, top + 400); ++y)
             for (int x = 320 * k; x < 320 * (k + 1); ++x) {
@@ -725,10 +728,8 @@ struct ReferenceTimes {
     double ms = -1.0, cpuMs = -1.0;
 };
 
-ReferenceTimes ReferenceMs(const std::string& file, int width, int height, int runs) {
-    TfliteReference reference;
-    std::string error;
-    if (!reference.Load(ModelCachePath(file), &error)) return ReferenceTimes();
+// Median milliseconds (and process CPU time) of runs of a loaded model.
+ReferenceTimes TimeReference(TfliteReference& reference, int width, int height, int runs) {
     std::vector<float> input(size_t(width) * height * 3);
     for (size_t i = 0; i < input.size(); ++i) input[i] = float((i * 37) % 256) / 255.f;
     std::vector<double> times, cpu;
@@ -741,6 +742,13 @@ ReferenceTimes ReferenceMs(const std::string& file, int width, int height, int r
         cpu.push_back(ProcessCpuMs() - c0);
     }
     return {Median(times), Median(cpu)};
+}
+
+ReferenceTimes ReferenceMs(const std::string& file, int width, int height, int runs) {
+    TfliteReference reference;
+    std::string error;
+    if (!reference.Load(ModelCachePath(file), &error)) return ReferenceTimes();
+    return TimeReference(reference, width, height, runs);
 }
 
 struct CostScene {
@@ -768,14 +776,14 @@ bool PrintCostReport(InProcessEffect& effect, const std::vector<CostScene>& scen
                 frames);
     double oneFaceMs = 0.0, oneFaceCpuMs = 0.0;
     for (const CostScene& scene : scenes) {
-        std::printf("%-10s GPU memory the instance holds after 20 frames: %.2f MB (textures %.2f MB, weight atlases among them "
+        std::printf("%-11s GPU memory the instance holds after 20 frames: %.2f MB (textures %.2f MB, weight atlases among them "
                     "%.2f MB; buffers %.2f MB; renderbuffers %.2f MB)\n",
                     scene.name, Mb(double(scene.memory.Total())), Mb(double(scene.memory.textures)),
                     Mb(double(scene.memory.atlases)), Mb(double(scene.memory.buffers)),
                     Mb(double(scene.memory.renderbuffers)));
-        std::printf("%-10s after 120 frames: %.2f MB\n", scene.name, Mb(double(scene.settled.Total())));
+        std::printf("%-11s after 120 frames: %.2f MB\n", scene.name, Mb(double(scene.settled.Total())));
         for (const FollowerMemory* copy : {&scene.showing, &scene.ownBeauty})
-            std::printf("%-10s a second copy over the same camera (%s, %s): the follower holds %.2f MB (textures "
+            std::printf("%-11s a second copy over the same camera (%s, %s): the follower holds %.2f MB (textures "
                         "%.2f MB, buffers %.2f MB, renderbuffers %.2f MB), the lead beside it %.2f MB\n",
                         scene.name, copy == &scene.showing ? "same settings" : "its own Color Level", copy->role,
                         Mb(double(copy->follower.Total())), Mb(double(copy->follower.textures)),
@@ -802,7 +810,7 @@ bool PrintCostReport(InProcessEffect& effect, const std::vector<CostScene>& scen
                 oneFaceMs = cost.ms;
                 oneFaceCpuMs = cost.cpuMs;
             }
-            std::printf("%-10s %-18s %6.1f ms (CPU %6.1f ms), %d face%s, %.2f mesh and %.2f detector runs: total %5.1f "
+            std::printf("%-11s %-18s %6.1f ms (CPU %6.1f ms), %d face%s, %.2f mesh and %.2f detector runs: total %5.1f "
                         "passes, %6.2f M fragments, %7.2f MB written, %5.1f clears writing %7.2f MB",
                         scene.name, camera.name, cost.ms, cost.cpuMs, f.faces, f.faces == 1 ? "" : "s", cost.meshRuns,
                         cost.detectorRuns, total.passes, total.fragments / 1e6, Mb(total.bytes), total.clears,
@@ -828,6 +836,55 @@ bool PrintCostReport(InProcessEffect& effect, const std::vector<CostScene>& scen
                     oneFaceCpuMs, mesh.cpuMs, detector.cpuMs, oneFaceCpuMs / (mesh.cpuMs + detector.cpuMs));
     else
         std::printf("CPU reference unavailable (models not fetched)\n");
+    return true;
+}
+
+// The effect against the CPU reference, in alternated rounds so that the
+// machine's load falls on both alike: each round runs the effect on new
+// pictures (its median ms per frame) and then the reference networks (their
+// median ms per run). One face against one detector plus one landmark run;
+// three faces against three landmark runs. Prints every round's ratio and
+// their median.
+bool PrintAlternatedRatios(InProcessEffect& effect, const Picture& oneFace, const Picture& threeFaces, int frames,
+                           int rounds) {
+    TfliteReference mesh, detector;
+    std::string error;
+    if (!mesh.Load(ModelCachePath(FaceMeshTable().modelFile), &error) ||
+        !detector.Load(ModelCachePath(FaceDetectorTable().modelFile), &error)) {
+        std::printf("alternated rounds: CPU reference unavailable (%s)\n", error.c_str());
+        return true;
+    }
+    std::vector<double> oneRatios, threeRatios, oneMs, threeMs, meshMs, detectorMs;
+    for (int r = 0; r < rounds; ++r) {
+        PhaseFigures one, three;
+        if (!effect.Run(oneFace, frames, &one, {Settings{}}, true, false, nullptr, 1)) return false;
+        const ReferenceTimes m = TimeReference(mesh, 192, 192, 3);
+        const ReferenceTimes d = TimeReference(detector, 128, 128, 3);
+        if (!effect.Run(threeFaces, frames, &three, {Settings{}}, true, false, nullptr, 1)) return false;
+        oneMs.push_back(one.total);
+        threeMs.push_back(three.total);
+        meshMs.push_back(m.ms);
+        detectorMs.push_back(d.ms);
+        oneRatios.push_back(one.total / (m.ms + d.ms));
+        threeRatios.push_back(three.total / (3.0 * m.ms));
+    }
+    auto list = [](const std::vector<double>& v) {
+        std::string text;
+        char item[32];
+        for (double x : v) {
+            std::snprintf(item, sizeof(item), "%s%.2f", text.empty() ? "" : " ", x);
+            text += item;
+        }
+        return text;
+    };
+    std::printf("alternated, %d rounds of %d frames: one face %.1f ms, three faces %.1f ms per frame; CPU reference "
+                "face landmark %.1f ms, detector %.1f ms (medians of the rounds)\n",
+                rounds, frames, Median(oneMs), Median(threeMs), Median(meshMs), Median(detectorMs));
+    std::printf("alternated: one face against landmark + detector: ratio %.2f (rounds: %s)\n", Median(oneRatios),
+                list(oneRatios).c_str());
+    std::printf("alternated: three faces against three landmark runs: ratio %.2f (rounds: %s)\n", Median(threeRatios),
+                list(threeRatios).c_str());
+    std::fflush(stdout);
     return true;
 }
 
@@ -935,11 +992,12 @@ int main(int argc, char** argv) {
     if (!Load("astronaut.png", &astronaut) || !Load("group_four_1280x720.png", &group) || !Load("rocket.png", &rocket))
         return 1;
     const Picture noFace = ScaledToFill(rocket, kWidth, kHeight);
+    const Picture threeFaces = HeadsSideBySide(astronaut, 3);
     const struct {
         const char* name;
         Picture picture;
     } scenarios[] = {{"one face", OneFace(astronaut)},
-                     {"four faces", FourFaces(astronaut)},
+                     {"four faces", HeadsSideBySide(astronaut, 4)},
                      {"group", group}};  // four people; the profile on the right is too weak to track
 
     PluginClient::EchoLog(false);
@@ -950,6 +1008,7 @@ int main(int argc, char** argv) {
     std::vector<CostScene> costScenes = {
         {"no face", &noFace, {}, {}, {}, {}},
         {"one face", &scenarios[0].picture, {}, {}, {}, {}},
+        {"three faces", &threeFaces, {}, {}, {}, {}},
         {"four faces", &scenarios[1].picture, {}, {}, {}, {}}};
     for (CostScene& scene : costScenes)
         if (!InstanceMemory(plugin, *scene.picture, 20, &scene.memory) ||
@@ -961,7 +1020,8 @@ int main(int argc, char** argv) {
         plugin.Unload();
         InProcessEffect effect;
         effect.WorkOnWholeTiles(wholeTiles);
-        if (!effect.Create() || !PrintCostReport(effect, costScenes, costFrames))
+        if (!effect.Create() || !PrintCostReport(effect, costScenes, costFrames) ||
+            !PrintAlternatedRatios(effect, scenarios[0].picture, threeFaces, costFrames, 5))
             return std::fprintf(stderr, "cost report failed\n"), 1;
         effect.Release();
         context.Release();
