@@ -626,6 +626,9 @@ bool RunCopies(const PluginClient& plugin, const Picture& picture, int copies, i
 // buffers and renderbuffers.
 struct GpuMemory {
     int64_t textures = 0, atlases = 0, buffers = 0, renderbuffers = 0;
+    // The most the instance held after any one of the frames: targets made
+    // for a frame and dropped again a few frames later count too.
+    int64_t peak = 0;
     int64_t Total() const { return textures + buffers + renderbuffers; }
 };
 
@@ -652,6 +655,8 @@ bool InstanceMemory(const PluginClient& plugin, const Picture& picture, int fram
         host.BindOutput();
         const FFGLTextureStruct input = host.Input();
         ok = plugin.Process(instance, &input, host.Framebuffer()) == FF_SUCCESS;
+        glFinish();
+        held->peak = std::max(held->peak, MeasureGpuMemory().Total() - before.Total());
     }
     glFinish();
     const GpuMemory after = MeasureGpuMemory();
@@ -781,7 +786,10 @@ bool PrintCostReport(InProcessEffect& effect, const std::vector<CostScene>& scen
                     scene.name, Mb(double(scene.memory.Total())), Mb(double(scene.memory.textures)),
                     Mb(double(scene.memory.atlases)), Mb(double(scene.memory.buffers)),
                     Mb(double(scene.memory.renderbuffers)));
-        std::printf("%-11s after 120 frames: %.2f MB\n", scene.name, Mb(double(scene.settled.Total())));
+        std::printf("%-11s after 120 frames: %.2f MB; the most after any one frame: %.2f MB in the first 20, %.2f MB "
+                    "in the first 120\n",
+                    scene.name, Mb(double(scene.settled.Total())), Mb(double(scene.memory.peak)),
+                    Mb(double(scene.settled.peak)));
         for (const FollowerMemory* copy : {&scene.showing, &scene.ownBeauty})
             std::printf("%-11s a second copy over the same camera (%s, %s): the follower holds %.2f MB (textures "
                         "%.2f MB, buffers %.2f MB, renderbuffers %.2f MB), the lead beside it %.2f MB\n",
