@@ -55,9 +55,10 @@ void FaceTracker::Run(uint32_t host, const float maxUV[2], int32_t width, int32_
     if (plan.probeFrame) {
         meshIdleFrames_ += 1;
         if (mesh_.Ready() && meshIdleFrames_ >= meshIdleLimit_) ReleaseMesh();
+        else if (mesh_.HoldsTargets() && meshIdleFrames_ >= meshTargetIdleLimit_) mesh_.DropTargets();
     } else {
         meshIdleFrames_ = 0;
-        if (!EnsureNetworks(maxFaces_, DetectorRowsFor(tiles_), true)) {
+        if (!EnsureNetworks(maxFaces_, DetectorRowsFor(tiles_), true) || !mesh_.MakeTargetsAgain()) {
             hasState_ = false;  // the next frame starts afresh
             return;
         }

@@ -179,6 +179,10 @@ private:
     // does not make and free the targets again and again; remaking them
     // builds no program (the context's cache keeps them).
     int32_t meshIdleLimit_ = 90;
+    // The mesh network's layer targets (about 10 MB at four slots) go sooner:
+    // they hold nothing from one run to the next, and making them again
+    // builds no kernel. A second at 30 frames per second.
+    int32_t meshTargetIdleLimit_ = 30;
 
     HeadPose headPose_;
     LandmarkTracking landmarkTracking_;

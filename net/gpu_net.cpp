@@ -98,6 +98,19 @@ bool GpuNet::Create(const LayerRecord* layers, int32_t layerCount, const uint8_t
     return true;
 }
 
+void GpuNet::DropTargets() {
+    input_.Release();
+    for (RenderTarget& target : targets_) target.Release();
+}
+
+bool GpuNet::MakeTargetsAgain() {
+    if (!ready_) return false;
+    if (HoldsTargets()) return true;
+    if (input_.Create(inputWidth_, inputHeight_ * batch_, GL_RGBA32F, false, 1) && MakeTargets()) return true;
+    DropTargets();
+    return false;
+}
+
 void GpuNet::Release() {
     for (int32_t k = 0; programs_ && k < 2 * layerCount_; ++k) programs_[static_cast<size_t>(k)].Release();
     programs_.reset();
@@ -198,7 +211,7 @@ int32_t GpuNet::ProgramCount() const {
 }
 
 void GpuNet::Run(int32_t rows, int32_t first, int32_t last) {
-    if (!ready_) return;
+    if (!ready_ || !HoldsTargets()) return;
     if (rows <= 0 || rows >= batch_) rows = batch_;
     if (last < 0 || last >= layerCount_) last = layerCount_ - 1;
     first = std::max(first, 0);

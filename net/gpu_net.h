@@ -37,8 +37,16 @@ public:
                int32_t inputWidth, int32_t inputHeight, int32_t batch);
     void Release();
     void KeepEveryLayer(bool keep) { keepEveryLayer_ = keep; }
-    // Computes layers first..last for the first rows batch items.
+    // Computes layers first..last for the first rows batch items; nothing
+    // while the targets are dropped.
     void Run(int32_t rows, int32_t first, int32_t last);
+    // Frees the input and every layer target but keeps the kernels and the
+    // weight atlas, for a network that holds nothing between its runs and
+    // will not run for a while; MakeTargetsAgain (false when they cannot be
+    // made) brings them back before the next run.
+    void DropTargets();
+    bool MakeTargetsAgain();
+    bool HoldsTargets() const { return input_.Exists(); }
 
     RenderTarget& Input() { return input_; }
     // An empty target for a layer the net does not have (also when not ready).

@@ -137,8 +137,9 @@ TEST_F(HeldTargets, AFollowerHoldsNoWorkTargetsAndMakesThemWhenItsLeadGoes) {
     }
 }
 
-// A face, a long stretch without one, the face again: frame for frame the
-// same pictures as an instance that never lets the mesh network go.
+// A face, a long stretch without one, the face again: the mesh network's
+// layer targets go first, then the network; frame for frame the same
+// pictures as an instance that never lets either go.
 TEST_F(HeldTargets, TheMeshNetworkGoesWithoutFacesAndComesBackUnchanged) {
     const Picture empty = Empty(face_);
     auto pictureAt = [&](int frame) { return frame < 20 || frame >= 150 ? Camera(face_, frame) : Camera(empty, frame); };
@@ -146,13 +147,17 @@ TEST_F(HeldTargets, TheMeshNetworkGoesWithoutFacesAndComesBackUnchanged) {
     for (int keep = 0; keep < 2; ++keep) {
         FFInstanceID id = Add();
         if (keep == 1) KeepEffectMeshNetwork(id);
-        bool dropped = false;
+        bool dropped = false, targetsDropped = false;
         for (int frame = 0; frame < 175; ++frame) {
             Frame(frame, pictureAt(frame), &runs[keep]);
-            dropped = dropped || !EffectTracker(id).MeshNet().Ready();
+            const GpuNet& mesh = EffectTracker(id).MeshNet();
+            dropped = dropped || !mesh.Ready();
+            targetsDropped = targetsDropped || (mesh.Ready() && !mesh.HoldsTargets());
         }
         EXPECT_EQ(dropped, keep == 0) << (keep == 0 ? "the mesh network goes" : "the mesh network stays");
+        EXPECT_EQ(targetsDropped, keep == 0) << "the layer targets go before the network";
         EXPECT_TRUE(EffectTracker(id).MeshNet().Ready());
+        EXPECT_TRUE(EffectTracker(id).MeshNet().HoldsTargets());
         EXPECT_EQ(EffectTracker(id).FaceCount(), 1);
         RemoveAll();
     }

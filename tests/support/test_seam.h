@@ -14,7 +14,10 @@ struct TestSeam {
     static OutputPass& Output(Velvora& effect) { return effect.outputPass_; }
     // The instance's tracker never drops its mesh network for lack of faces:
     // the reference a tracker that drops and remakes it must match.
-    static void KeepMeshNetwork(Velvora& effect) { effect.tracker_.meshIdleLimit_ = 1 << 30; }
+    static void KeepMeshNetwork(Velvora& effect) {
+        effect.tracker_.meshIdleLimit_ = 1 << 30;
+        effect.tracker_.meshTargetIdleLimit_ = 1 << 30;
+    }
     // The full program over every cell: the reference the marked cells (with
     // the composite drawn after) must match.
     static void DrawEveryCell(OutputPass& output, bool every) { output.everyCell_ = every; }
