@@ -120,6 +120,7 @@ void GpuNet::Release() {
     targets_.clear();
     outputOf_.clear();
     tempOf_.clear();
+    result_.clear();
     fused_.clear();
     depthwise_.clear();
     if (atlasKey_ != nullptr) ReleaseShared(atlasKey_);
@@ -138,6 +139,8 @@ bool GpuNet::MakeTargets() {
     for (int32_t i = 0; i < n; ++i)
         for (int32_t from : {layers_[i].in, layers_[i].res, layers_[i].Sc - 1, layers_[i].Rsc - 1})
             if (from >= 0 && from < i) lastRead[static_cast<size_t>(from)] = i;
+    result_.assign(static_cast<size_t>(n), false);
+    for (int32_t j = 0; j < n; ++j) result_[static_cast<size_t>(j)] = lastRead[static_cast<size_t>(j)] < 0;
     std::vector<Use> uses;
     for (int32_t j = 0; j < n; ++j) {
         const LayerRecord& layer = layers_[j];
@@ -225,20 +228,22 @@ void GpuNet::Run(int32_t rows, int32_t first, int32_t last) {
         const uint32_t scale = layer.Sc < 1 ? atlas_ : Output(layer.Sc - 1).Texture(0);
         const uint32_t residualScale = layer.Rsc < 1 ? atlas_ : Output(layer.Rsc - 1).Texture(0);
         const RenderTarget& output = Output(i);
+        const bool result = result_[static_cast<size_t>(i)];
         const int32_t width = Slices(layer.Cout) * layer.OutW;
 
         const ShaderProgram* programs = &programs_[2 * static_cast<size_t>(i)];
         if (layer.type == kSeparableLayer && !fused_[static_cast<size_t>(i)]) {
             const RenderTarget& temp = Temp(i);
             const uint32_t depthwiseUnits[4] = {atlas_, source, residual, gate_};
-            DrawPass(programs[0], layer, {}, depthwiseUnits, 4, sourceTarget, temp, Slices(layer.Cin) * layer.OutW,
-                     rows);
+            DrawPass(programs[0], layer, {}, depthwiseUnits, 4, sourceTarget, temp, false,
+                     Slices(layer.Cin) * layer.OutW, rows);
             const uint32_t pointwiseUnits[4] = {atlas_, temp.Texture(0), residual, gate_};
-            DrawPass(programs[1], layer, {}, pointwiseUnits, 4, temp, output, width, rows);
+            DrawPass(programs[1], layer, {}, pointwiseUnits, 4, temp, output, result, width, rows);
             continue;
         }
         const uint32_t units[6] = {atlas_, source, residual, gate_, scale, residualScale};
-        DrawPass(programs[0], layer, depthwise_[static_cast<size_t>(i)], units, 6, sourceTarget, output, width, rows);
+        DrawPass(programs[0], layer, depthwise_[static_cast<size_t>(i)], units, 6, sourceTarget, output, result, width,
+                 rows);
     }
 }
 
@@ -256,17 +261,18 @@ GpuNet::Kernel GpuNet::KernelOf(const LayerRecord& layer) {
 
 void GpuNet::DrawPass(const ShaderProgram& program, const LayerRecord& layer, const std::vector<float>& depthwise,
                       const uint32_t* units, int unitCount, const RenderTarget& source, const RenderTarget& target,
-                      int32_t width, int32_t rows) const {
+                      bool result, int32_t width, int32_t rows) const {
     Pass pass(program, units, unitCount);
     SetLayerUniforms(pass, layer, source);
     if (!depthwise.empty())
         pass.Vec4Array("DepthwiseW", depthwise.data(), static_cast<GLsizei>(depthwise.size() / 4));
-    // The clear is for the items this run leaves out, which must read as zero;
-    // a run over every item writes every texel itself. A target larger than
-    // the layer is shared by several, and is read only where this run wrote.
+    // The clear is for the items this run leaves out of a network result,
+    // which must read as zero; a run over every item writes every texel
+    // itself. A layer some later layer reads is read only where this run
+    // wrote (the kernels keep to their own item), so its target needs none,
+    // unless every layer keeps its own target to be looked at.
     const int32_t height = rows * layer.OutH;
-    const bool result = width == target.width && layer.OutH * batch_ == target.height;
-    pass.Draw(target, width, height, quad_, result && height < target.height);
+    pass.Draw(target, width, height, quad_, (result || keepEveryLayer_) && height < target.height);
 }
 
 std::vector<float> GpuNet::DepthwiseTerms(const LayerRecord& layer, const uint8_t* blob) {

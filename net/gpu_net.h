@@ -79,7 +79,7 @@ private:
     static std::vector<float> DepthwiseTerms(const LayerRecord& layer, const uint8_t* blob);
     void DrawPass(const ShaderProgram& program, const LayerRecord& layer, const std::vector<float>& depthwise,
                   const uint32_t* units, int unitCount, const RenderTarget& source, const RenderTarget& target,
-                  int32_t width, int32_t rows) const;
+                  bool result, int32_t width, int32_t rows) const;
     // Chooses the target of every layer's output and temporary and makes the
     // targets; false when one cannot be made.
     bool MakeTargets();
@@ -101,6 +101,7 @@ private:
     std::vector<int32_t> outputOf_;      // per layer: its output's index in targets_
     std::vector<int32_t> tempOf_;        // per layer: its temporary's index, -1 for none
     std::vector<bool> fused_;
+    std::vector<bool> result_;  // per layer: no later layer reads it
     std::vector<std::vector<float>> depthwise_;  // per layer, see DepthwiseTerms
     // Two per layer: its one pass, or the depthwise and the 1 x 1 pass of an
     // unfused separable block.
