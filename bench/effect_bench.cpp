@@ -623,6 +623,7 @@ bool RunCopies(const PluginClient& plugin, const Picture& picture, int copies, i
 // buffers and renderbuffers.
 struct GpuMemory {
     int64_t textures = 0, atlases = 0, buffers = 0, renderbuffers = 0;
+    int32_t slotRows = 0, slots = 0;  // the face-slot atlases' rows of the instance's slots at the end
     int64_t Total() const { return textures + buffers + renderbuffers; }
 };
 
@@ -652,6 +653,8 @@ bool InstanceMemory(const PluginClient& plugin, const Picture& picture, int fram
     }
     glFinish();
     const GpuMemory after = MeasureGpuMemory();
+    held->slotRows = EffectBeauty(instance).Targets().rows;
+    held->slots = EffectBeauty(instance).Slots();
     plugin.Deinstantiate(instance);
     held->textures = after.textures - before.textures;
     held->buffers = after.buffers - before.buffers;
@@ -769,11 +772,12 @@ bool PrintCostReport(InProcessEffect& effect, const std::vector<CostScene>& scen
     double oneFaceMs = 0.0, oneFaceCpuMs = 0.0;
     for (const CostScene& scene : scenes) {
         std::printf("%-10s GPU memory the instance holds after 20 frames: %.2f MB (textures %.2f MB, weight atlases among them "
-                    "%.2f MB; buffers %.2f MB; renderbuffers %.2f MB)\n",
+                    "%.2f MB; buffers %.2f MB; renderbuffers %.2f MB; face-slot atlases with %d of %d slot rows)\n",
                     scene.name, Mb(double(scene.memory.Total())), Mb(double(scene.memory.textures)),
                     Mb(double(scene.memory.atlases)), Mb(double(scene.memory.buffers)),
-                    Mb(double(scene.memory.renderbuffers)));
-        std::printf("%-10s after 120 frames: %.2f MB\n", scene.name, Mb(double(scene.settled.Total())));
+                    Mb(double(scene.memory.renderbuffers)), scene.memory.slotRows, scene.memory.slots);
+        std::printf("%-10s after 120 frames: %.2f MB (face-slot atlases with %d of %d slot rows)\n", scene.name,
+                    Mb(double(scene.settled.Total())), scene.settled.slotRows, scene.settled.slots);
         for (const FollowerMemory* copy : {&scene.showing, &scene.ownBeauty})
             std::printf("%-10s a second copy over the same camera (%s, %s): the follower holds %.2f MB (textures "
                         "%.2f MB, buffers %.2f MB, renderbuffers %.2f MB), the lead beside it %.2f MB\n",
