@@ -360,6 +360,8 @@ public:
             const double cpuB = ProcessCpuMs();
             endPhase(kPhaseAllSkin);
 
+            // As the plugin's frame driver: the targets kept, and sized, for the slots in use.
+            beauty_.KeepTargets(tracker_.FaceRows(), tracker_.KnownSlotsInUse());
             if (restart) beauty_.Restart();
             beauty_.HoldCounterWithoutModel();
             BeautyFrame frame;
