@@ -1,8 +1,9 @@
-// Every per-face render target of the beauty passes, made together for B face
-// slots: each is a slot atlas, slot b owning rows b * res .. (b + 1) * res - 1.
+// Every per-face render target of the beauty passes, made together: each is a
+// slot atlas of B bands ("B" = rows), slot b owning texel rows
+// b * res .. (b + 1) * res - 1; the skin model pair holds every slot.
 // Also the temporal state that lives in them (pairs used in turn, each with a
 // history flag), which a remade set or a restart drops.
-// The slot count is chosen first and the textures (about 17 MB a slot) are
+// The slot count is chosen first and the textures (about 15 MB a slot) are
 // made only when a frame first has faces to draw, so an instance that never
 // sees a face holds none of them; the atlases then hold the bands of the
 // slots in use (rows), growing and shrinking with them.
