@@ -67,7 +67,7 @@ void BeautyComposite::Draw(const BeautyFrame& frame, const FaceSlotTargets& targ
     Pass pass(program_, samplers, kCompositeUnits);
     ScopedVAOBinding array(mesh.EmptyArray());
 
-    pass.Int("B", targets.slots);
+    pass.Int("B", targets.rows);
     pass.Vec2("ImgSize", frame.imgSize[0], frame.imgSize[1]);
     pass.Vec2("MaxUV", frame.maxUV[0], frame.maxUV[1]);
     pass.Vec4("Vp", destination.viewport[0], destination.viewport[1], destination.viewport[2],

@@ -16,21 +16,59 @@ void BeautyRenderer::ReleasePrograms() {
     composite_.Release();
 }
 
-void BeautyRenderer::KeepTargets(int32_t faceRows) {
+void BeautyRenderer::KeepTargets(int32_t faceRows, int32_t knownSlots) {
+    knownSlots_ = knownSlots;
     framesWithoutFaces_ = faceRows < 1 ? framesWithoutFaces_ + 1 : 0;
     if (!targets_.Exists()) return;
     if (targets_.heldFace) {
-        if (framesWithoutFaces_ >= atlasIdleLimit_) targets_.DropAtlases();
+        if (framesWithoutFaces_ >= atlasIdleLimit_) {
+            targets_.DropAtlases();
+            return;
+        }
+    } else {
+        if (targets_.presence.SawFace()) targets_.heldFace = true;
+        if (faceRows < 1 && !targets_.heldFace && !targets_.presence.Unanswered()) {
+            targets_.ReleaseTextures();
+            return;
+        }
+    }
+    ShrinkRows();
+}
+
+int32_t BeautyRenderer::WantedRows() const {
+    const int32_t slots = targets_.slots;
+    // A new detection takes the lowest free slot: one spare row above the
+    // highest face holds the next face before the read-back tells of it.
+    const int32_t faces = allSlotRows_ || knownSlots_ < 0 ? slots : std::min(slots, knownSlots_ + 1);
+    return FaceSlotTargets::RowsFor(faces, slots);
+}
+
+bool BeautyRenderer::GrowRows() {
+    const int32_t wanted = WantedRows();
+    if (targets_.Exists() && targets_.rows >= wanted) return true;
+    // A failed growth draws the rows there are.
+    if (!targets_.Allocate(wanted)) return targets_.Exists();
+    rowsBeforeKnown_ = knownSlots_ < 0;
+    framesAboveWanted_ = 0;
+    return true;
+}
+
+void BeautyRenderer::ShrinkRows() {
+    const int32_t wanted = WantedRows();
+    if (wanted >= targets_.rows) {
+        framesAboveWanted_ = 0;
         return;
     }
-    if (targets_.presence.SawFace()) targets_.heldFace = true;
-    if (faceRows < 1 && !targets_.heldFace && !targets_.presence.Unanswered()) targets_.ReleaseTextures();
+    framesAboveWanted_ += 1;
+    if (!rowsBeforeKnown_ && framesAboveWanted_ < kRowShrinkFrames) return;
+    if (targets_.Allocate(wanted)) rowsBeforeKnown_ = false;
+    framesAboveWanted_ = 0;
 }
 
 void BeautyRenderer::RunFacePasses(const BeautyFrame& frame, const ScreenQuad& quad) {
-    if (frame.facesToDraw < 1 || !targets_.Allocate()) return;
+    if (frame.facesToDraw < 1 || !GrowRows()) return;
     BeautyFrame f = frame;
-    f.facesToDraw = std::min(frame.facesToDraw, targets_.slots);
+    f.facesToDraw = std::min(frame.facesToDraw, targets_.rows);
     const bool watched = !targets_.heldFace && targets_.presence.Begin();
     raster_.Draw(f, targets_, mesh_);
     if (watched) targets_.presence.End();
@@ -38,7 +76,8 @@ void BeautyRenderer::RunFacePasses(const BeautyFrame& frame, const ScreenQuad& q
     if (f.shape.useWarp != 0) warp_.Draw(f, targets_, mesh_);
     reach_.Draw(f, targets_, quad, wholeTiles_);
     skin_.Denoise(f, targets_, quad);
-    if (SkinModel::UpdateDue(f, targets_)) skin_.Update(f, targets_, masks_, quad);
+    if (SkinModel::UpdateDue(f, targets_))
+        skin_.Update(f, std::min(frame.facesToDraw, targets_.slots), targets_, masks_, quad);
     filters_.GuidedFilter(f, targets_, masks_, quad);
     if (f.settings.pouch > 0.f || f.settings.naso > 0.f) filters_.Reference(f, targets_, masks_, quad);
 }
@@ -46,7 +85,7 @@ void BeautyRenderer::RunFacePasses(const BeautyFrame& frame, const ScreenQuad& q
 void BeautyRenderer::DrawComposite(const BeautyFrame& frame, const CompositeTarget& destination) const {
     if (frame.facesToDraw < 1 || !targets_.Exists()) return;
     BeautyFrame f = frame;
-    f.facesToDraw = std::min(frame.facesToDraw, targets_.slots);
+    f.facesToDraw = std::min(frame.facesToDraw, targets_.rows);
     composite_.Draw(f, targets_, masks_, mesh_, destination, wholeTiles_);
 }
 
@@ -55,7 +94,7 @@ CompositeCover BeautyRenderer::CoverOf(const BeautyFrame& frame) const {
     if (frame.facesToDraw < 1 || !targets_.Exists() || wholeTiles_) return cover;
     cover.faceTable = frame.faces.faceTable;
     cover.reachCells = targets_.reachCells.Texture(0);
-    cover.faces = std::min(frame.facesToDraw, targets_.slots);
-    cover.slots = targets_.slots;
+    cover.faces = std::min(frame.facesToDraw, targets_.rows);
+    cover.slots = targets_.rows;
     return cover;
 }

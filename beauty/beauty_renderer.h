@@ -44,8 +44,18 @@ public:
     // after its first frames). Once faces were drawn, their atlases go after
     // kAtlasIdleFrames frames in a row without a face (the skin model pair
     // and the history flags stay), and come back cleared for the next face.
-    void KeepTargets(int32_t faceRows);
+    // knownSlots: the slots up to the highest face as the last face read-back
+    // told (0 without a face), -1 before any read-back. The atlases hold the
+    // rows up to one above it (every slot while it is unknown); they grow at
+    // once when a frame's faces need more, and shrink once fewer were wanted
+    // for kRowShrinkFrames frames in a row (rows made before the read-back
+    // told anything follow its first word at once).
+    void KeepTargets(int32_t faceRows, int32_t knownSlots);
     static constexpr int32_t kAtlasIdleFrames = 90;
+    // A second at 30 frames per second: a face at the top slot that is lost
+    // for a moment (turning away, a hand before it) keeps its band instead of
+    // costing a copy of the atlases to shrink and another to grow back.
+    static constexpr int32_t kRowShrinkFrames = 30;
     // A restart of the frame driver: every temporal history starts afresh.
     void Restart() { targets_.ResetHistory(); }
     // While no model exists the update counter stays at zero.
@@ -74,7 +84,14 @@ public:
     const RegionMaskTextures& Masks() const { return masks_; }
 
 private:
-    friend struct TestSeam;  // works on whole tiles, or keeps the atlases, for a reference
+    friend struct TestSeam;  // works on whole tiles, keeps the atlases, or all their rows, for a reference
+
+    // Atlas rows for the known occupancy.
+    int32_t WantedRows() const;
+    // Makes the atlases, or grows them to the rows wanted; false without atlases.
+    bool GrowRows();
+    // Shrinks the atlases to the rows wanted once that is due.
+    void ShrinkRows();
 
     RegionRaster raster_;
     FaceWarp warp_;
@@ -82,6 +99,10 @@ private:
     bool wholeTiles_ = false;
     int32_t framesWithoutFaces_ = 0;
     int32_t atlasIdleLimit_ = kAtlasIdleFrames;
+    bool allSlotRows_ = false;
+    int32_t knownSlots_ = -1;
+    int32_t framesAboveWanted_ = 0;
+    bool rowsBeforeKnown_ = false;  // the rows were chosen while the occupancy was unknown
     SkinModel skin_;
     SmoothingFilters filters_;
     BeautyComposite composite_;

@@ -10,5 +10,5 @@ struct CompositeCover {
     uint32_t faceTable = 0;   // "FaceT"
     uint32_t reachCells = 0;  // "ReachCells"
     int32_t faces = 0;        // face slots the composite draws
-    int32_t slots = 0;        // "B": rows of the face table
+    int32_t slots = 0;        // "B": slot rows of the atlases
 };

@@ -12,7 +12,7 @@ FaceMeshDraw::FaceMeshDraw(const ShaderProgram& program, const BeautyFrame& fram
                       {"FacePrevT", frame.faces.facePrevious},
                       {"PoseT", frame.faces.pose}}),
       array_(mesh.MeshArray()) {
-    pass_.Begin(target, target.width, target.height);
+    pass_.Begin(target, target.width, kTileRes * slots);
     const GLfloat farthest = 1.f;
     glClearBufferfv(GL_DEPTH, 0, &farthest);
     PassCostClearDepth(4);

@@ -4,6 +4,10 @@
 // samplers and tile uniforms the mesh vertex stage reads, and nearest-wins
 // depth testing with both clip distances on. Everything is given back when it
 // goes out of scope.
+// The bands are laid out for every face slot ("B" and the viewport), however
+// few the target holds: a vertex then lands on the same window position, to
+// the last bit, whatever rows the atlas has (the normalized position rounds
+// differently for each band count); bands past the target fall outside it.
 #pragma once
 #include "beauty/beauty_frame.h"
 #include "beauty/face_mesh.h"

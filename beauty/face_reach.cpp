@@ -21,12 +21,12 @@ void FaceReach::Draw(const BeautyFrame& frame, FaceSlotTargets& targets, const S
     {
         const uint32_t warp = frame.shape.useWarp != 0 ? targets.warp.Texture(0) : 0;
         Pass pass(cells_, {{"FaceT", frame.faces.faceTable}, {"Ras0", targets.raster.Texture(0)}, {"WarpT", warp}});
-        pass.Int("B", targets.slots);
+        pass.Int("B", targets.rows);
         pass.Int("UseWarp", frame.shape.useWarp != 0 ? 1 : 0);
         pass.Draw(targets.reachCells, kReachRes, height, quad);
     }
     Pass pass(reach_, {{"FaceT", frame.faces.faceTable}, {"Cells", targets.reachCells.Texture(0)}});
-    pass.Int("B", targets.slots);
+    pass.Int("B", targets.rows);
     // The guided filter's own radius: the reach follows its taps exactly.
     pass.Float("Bs", float(kFilterRes));
     pass.Float("Sigma", frame.settings.sigma);

@@ -1,10 +1,12 @@
-// Every per-face render target of the beauty passes, made together for B face
-// slots: each is a slot atlas, slot b owning rows b * res .. (b + 1) * res - 1.
+// Every per-face render target of the beauty passes, made together: each is a
+// slot atlas of B bands ("B" = rows), slot b owning texel rows
+// b * res .. (b + 1) * res - 1; the skin model pair holds every slot.
 // Also the temporal state that lives in them (pairs used in turn, each with a
 // history flag), which a remade set or a restart drops.
-// The slot count is chosen first and the textures (about 17 MB a slot) are
+// The slot count is chosen first and the textures (about 15 MB a slot) are
 // made only when a frame first has faces to draw, so an instance that never
-// sees a face holds none of them.
+// sees a face holds none of them; the atlases then hold the bands of the
+// slots in use (rows), growing and shrinking with them.
 #pragma once
 #include <cstdint>
 
@@ -35,7 +37,12 @@ struct FaceSlotTargets {
     RenderTarget reachCells;        // per cell: face raster drawn, composite may keep, least raster value
     RenderTarget reach;             // "Reach": cells a face pixel can be reached from
     uint32_t depth = 0;             // shared by raster and warp
-    int32_t slots = 0;              // B the set is for; 0 before the first Make
+    int32_t slots = 0;              // face slots the set is for; 0 before the first Create
+    // Slot bands the atlases hold ("B" of the passes that address them): the
+    // slots 0 .. rows - 1; 0 without atlases. The skin model pair always
+    // holds every slot: it is tiny, and the output and body passes read every
+    // slot's row of it.
+    int32_t rows = 0;
 
     // Temporal state.
     int32_t denoiseCurrent = 0;
@@ -57,11 +64,19 @@ struct FaceSlotTargets {
     // otherwise any textures made for the old count go and the histories
     // restart. Makes no texture (Allocate does). False for a count below 1.
     bool Create(int32_t faceSlots);
-    // Makes the textures for the chosen count unless they exist, starting
+    // Atlas rows for faces in slots 0 .. faces - 1: a power of two, so that a
+    // tile coordinate divided by the row count is exact in float and every
+    // filtered lookup reads what it reads in an atlas of all slots. A slot
+    // count that is not a power of two keeps its full atlases for that reason.
+    static int32_t RowsFor(int32_t faces, int32_t slots);
+    // Makes the textures with atlasRows slot bands unless they exist, starting
     // every history afresh; after DropAtlases only the atlases, cleared,
-    // with every history flag and the skin model as they were. False leaves
-    // no texture (and is tried again on the next call).
-    bool Allocate();
+    // with every history flag and the skin model as they were. Atlases of
+    // another row count are made again with atlasRows, keeping the bands both
+    // sizes have (every history among them). False leaves no texture (and is
+    // tried again on the next call), or on a failed resize the textures as
+    // they were; also false for a row count outside 1 .. slots.
+    bool Allocate(int32_t atlasRows);
     // The state DropAtlases leaves, reached directly: the skin model pair and
     // the watch on faces without atlases (a new pair starts every history
     // afresh). False leaves no texture.
@@ -81,7 +96,10 @@ struct FaceSlotTargets {
     void ResetHistory();
 
 private:
-    bool CreateAtlases();
+    bool CreateAtlases(int32_t atlasRows);
+    bool Resize(int32_t atlasRows);
+    static bool CopyBands(const FaceSlotTargets& from, const FaceSlotTargets& to, int32_t bands);
+    void TakeAtlasesFrom(FaceSlotTargets& other);
     // The skin model pair and the watch on faces, every history afresh.
     bool CreateSkinModel();
 

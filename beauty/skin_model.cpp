@@ -35,7 +35,7 @@ void SkinModel::Denoise(const BeautyFrame& frame, FaceSlotTargets& targets, cons
                              {"Reach", targets.reach.Texture(0)}});
         pass.Vec2("MaxUV", frame.maxUV[0], frame.maxUV[1]);
         pass.Vec2("ImgSize", frame.imgSize[0], frame.imgSize[1]);
-        pass.Int("B", targets.slots);
+        pass.Int("B", targets.rows);
         pass.Float("Res", float(kTileRes));
         pass.Float("Stab", frame.settings.stab);
         pass.Int("HistOk", targets.denoiseHistoryValid ? 1 : 0);
@@ -54,8 +54,8 @@ bool SkinModel::UpdateDue(const BeautyFrame& frame, const FaceSlotTargets& targe
     return !frame.faces.repeatPredicted && (frame.faces.detectionApplied || targets.framesSinceUpdate > 3);
 }
 
-void SkinModel::Update(const BeautyFrame& frame, FaceSlotTargets& targets, const RegionMaskTextures& masks,
-                       const ScreenQuad& quad) const {
+void SkinModel::Update(const BeautyFrame& frame, int32_t modelSlots, FaceSlotTargets& targets,
+                       const RegionMaskTextures& masks, const ScreenQuad& quad) const {
     const RenderTarget& den = targets.DenoiseCurrent();
     {
         Pass pass(statistics_, {{"Host", frame.host},
@@ -68,7 +68,7 @@ void SkinModel::Update(const BeautyFrame& frame, FaceSlotTargets& targets, const
                                 {"SkinT", targets.modelExists ? targets.SkinModelCurrent().Texture(0) : 0}});
         pass.Vec2("MaxUV", frame.maxUV[0], frame.maxUV[1]);
         pass.Vec2("ImgSize", frame.imgSize[0], frame.imgSize[1]);
-        pass.Int("B", targets.slots);
+        pass.Int("B", targets.rows);
         pass.Float("Res", float(kTileRes));
         pass.Draw(targets.statistics, kStatisticsRes, kStatisticsRes * frame.facesToDraw, quad);
     }
@@ -85,10 +85,10 @@ void SkinModel::Update(const BeautyFrame& frame, FaceSlotTargets& targets, const
                             {"Sum2", targets.statistics.Texture(2)},
                             {"Prev", targets.SkinModelCurrent().Texture(0)},
                             {"Sum3", targets.statistics.Texture(3)}});
-        pass.Int("B", targets.slots);
+        pass.Int("B", targets.rows);
         pass.Int("PrevOk", targets.modelExists ? 1 : 0);
         pass.Float("Rate", rate);
-        pass.Draw(target, kSkinModelTexels, frame.facesToDraw, quad);
+        pass.Draw(target, kSkinModelTexels, modelSlots, quad);
     }
     const bool first = !targets.modelExists;
     targets.modelCurrent ^= 1;

@@ -18,9 +18,12 @@ public:
     void Denoise(const BeautyFrame& frame, FaceSlotTargets& targets, const ScreenQuad& quad) const;
     // Whether this frame's schedule updates the model.
     static bool UpdateDue(const BeautyFrame& frame, const FaceSlotTargets& targets);
-    // Statistics and model update; flips the model pair.
-    void Update(const BeautyFrame& frame, FaceSlotTargets& targets, const RegionMaskTextures& masks,
-                const ScreenQuad& quad) const;
+    // Statistics of the frame's drawn slots and the model update of slots
+    // 0 .. modelSlots - 1 (the pair holds every slot, and an empty slot's row
+    // is cleared as in a set whose atlases hold every slot); flips the model
+    // pair.
+    void Update(const BeautyFrame& frame, int32_t modelSlots, FaceSlotTargets& targets,
+                const RegionMaskTextures& masks, const ScreenQuad& quad) const;
 
 private:
     ShaderProgram denoise_;

@@ -90,7 +90,9 @@ void main()
     int column = q.x;
     int b = q.y;
     model = vec4(0.0);
-    if (!Active(b)) return;
+    // A slot above the atlas rows has no statistics yet: its face gets a
+    // model once the rows grow to hold it.
+    if (!Active(b) || b >= B) return;
 
     vec4 p0 = texelFetch(Prev, ivec2(0, b), 0);
     vec4 p1 = texelFetch(Prev, ivec2(1, b), 0);

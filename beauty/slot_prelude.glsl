@@ -1,7 +1,7 @@
 // Per-face tables and tile geometry shared by every beauty pass.
 
 uniform sampler2D FaceT;   // one row per face slot
-uniform int B;             // number of face slots
+uniform int B;             // slot rows of the atlases (slots 0 .. B - 1)
 
 const vec3 kY = vec3(0.299, 0.587, 0.114);
 const vec3 kCb = vec3(-0.168736, -0.331264, 0.5);

@@ -43,7 +43,7 @@ void SmoothingFilters::GuidedFilter(const BeautyFrame& frame, FaceSlotTargets& t
                                 {"Mask0", masks.mask0},
                                 {"SkinT", targets.SkinModelCurrent().Texture(0)},
                                 {"Reach", targets.reach.Texture(0)}});
-        pass.Int("B", targets.slots);
+        pass.Int("B", targets.rows);
         pass.Float("Res", float(kTileRes));
         pass.Float("Down", kStatisticsDown);
         pass.Begin(workA, kFilterRes, kFilterRes * frame.facesToDraw, false);
@@ -68,7 +68,7 @@ void SmoothingFilters::Blur(const BeautyFrame& frame, const FaceSlotTargets& tar
                       {"Hist1", history.Texture(1)},
                       {"Ras1", targets.raster.Texture(1)},
                       {"Reach", targets.reach.Texture(0)}});
-    pass.Int("B", targets.slots);
+    pass.Int("B", targets.rows);
     pass.Vec2("Dir", dirX, dirY);
     pass.Float("Bs", float(kFilterRes));
     pass.Float("Sigma", frame.settings.sigma);
@@ -93,14 +93,14 @@ void SmoothingFilters::Reference(const BeautyFrame& frame, const FaceSlotTargets
                                    {"Den", targets.DenoiseCurrent().Texture(0)},
                                    {"Ras0", targets.raster.Texture(0)},
                                    {"Mask0", masks.mask0}});
-        pass.Int("B", targets.slots);
+        pass.Int("B", targets.rows);
         pass.Float("Res", float(kTileRes));
         pass.Draw(refA, kReferenceRes, kReferenceRes * frame.facesToDraw, quad);
     }
     const RenderTarget* runs[2][2] = {{&refA, &refB}, {&refB, &refA}};
     for (int run = 0; run < 2; ++run) {
         Pass pass(referenceBlur_, {{"FaceT", frame.faces.faceTable}, {"Src0", runs[run][0]->Texture(0)}});
-        pass.Int("B", targets.slots);
+        pass.Int("B", targets.rows);
         pass.Vec2("Dir", run == 0 ? 1.f : 0.f, run == 0 ? 0.f : 1.f);
         pass.Float("Bs", float(kReferenceRes));
         pass.Float("Sigma", kReferenceSigma);

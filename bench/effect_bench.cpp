@@ -363,6 +363,8 @@ public:
             const double cpuB = ProcessCpuMs();
             endPhase(kPhaseAllSkin);
 
+            // As the plugin's frame driver: the targets kept, and sized, for the slots in use.
+            beauty_.KeepTargets(tracker_.FaceRows(), tracker_.KnownSlotsInUse());
             if (restart) beauty_.Restart();
             beauty_.HoldCounterWithoutModel();
             BeautyFrame frame;
@@ -629,6 +631,7 @@ struct GpuMemory {
     // The most the instance held after any one of the frames: targets made
     // for a frame and dropped again a few frames later count too.
     int64_t peak = 0;
+    int32_t slotRows = 0, slots = 0;  // the face-slot atlases' rows of the instance's slots at the end
     int64_t Total() const { return textures + buffers + renderbuffers; }
 };
 
@@ -660,6 +663,8 @@ bool InstanceMemory(const PluginClient& plugin, const Picture& picture, int fram
     }
     glFinish();
     const GpuMemory after = MeasureGpuMemory();
+    held->slotRows = EffectBeauty(instance).Targets().rows;
+    held->slots = EffectBeauty(instance).Slots();
     plugin.Deinstantiate(instance);
     held->textures = after.textures - before.textures;
     held->buffers = after.buffers - before.buffers;
@@ -782,14 +787,14 @@ bool PrintCostReport(InProcessEffect& effect, const std::vector<CostScene>& scen
     double oneFaceMs = 0.0, oneFaceCpuMs = 0.0;
     for (const CostScene& scene : scenes) {
         std::printf("%-11s GPU memory the instance holds after 20 frames: %.2f MB (textures %.2f MB, weight atlases among them "
-                    "%.2f MB; buffers %.2f MB; renderbuffers %.2f MB)\n",
+                    "%.2f MB; buffers %.2f MB; renderbuffers %.2f MB; face-slot atlases with %d of %d slot rows)\n",
                     scene.name, Mb(double(scene.memory.Total())), Mb(double(scene.memory.textures)),
                     Mb(double(scene.memory.atlases)), Mb(double(scene.memory.buffers)),
-                    Mb(double(scene.memory.renderbuffers)));
-        std::printf("%-11s after 120 frames: %.2f MB; the most after any one frame: %.2f MB in the first 20, %.2f MB "
-                    "in the first 120\n",
-                    scene.name, Mb(double(scene.settled.Total())), Mb(double(scene.memory.peak)),
-                    Mb(double(scene.settled.peak)));
+                    Mb(double(scene.memory.renderbuffers)), scene.memory.slotRows, scene.memory.slots);
+        std::printf("%-11s after 120 frames: %.2f MB (face-slot atlases with %d of %d slot rows); the most after any one "
+                    "frame: %.2f MB in the first 20, %.2f MB in the first 120\n",
+                    scene.name, Mb(double(scene.settled.Total())), scene.settled.slotRows, scene.settled.slots,
+                    Mb(double(scene.memory.peak)), Mb(double(scene.settled.peak)));
         for (const FollowerMemory* copy : {&scene.showing, &scene.ownBeauty})
             std::printf("%-11s a second copy over the same camera (%s, %s): the follower holds %.2f MB (textures "
                         "%.2f MB, buffers %.2f MB, renderbuffers %.2f MB), the lead beside it %.2f MB\n",

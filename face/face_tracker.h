@@ -86,6 +86,9 @@ public:
     // passes or without a known face, else the rows up to the last active slot
     // (all processed rows on a frame that applied new detections).
     int32_t FaceRows() const { return faceRows_; }
+    // Slots up to the highest active face as the last consumed face read-back
+    // told (0 without a face); -1 before any was consumed.
+    int32_t KnownSlotsInUse() const { return consumedReadbackFrame_ < 0 ? -1 : lastActiveSlot_ + 1; }
     int32_t FrameCounter() const { return frameCounter_; }
     int32_t ContentBoxFrame() const { return contentBoxFrame_; }
     int32_t StillCount() const { return change_.StillReadings(); }

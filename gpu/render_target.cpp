@@ -136,9 +136,12 @@ void RenderTarget::Release() {
     count = 0;
 }
 
-bool RenderTarget::CopyTo(const RenderTarget& destination) const {
+bool RenderTarget::CopyTo(const RenderTarget& destination, int32_t rows) const {
     if (!Exists() || !destination.Exists()) return false;
-    if (width != destination.width || height != destination.height || count != destination.count) return false;
+    if (width != destination.width || count != destination.count) return false;
+    if (rows == 0 && height != destination.height) return false;
+    if (rows < 0 || rows > height || rows > destination.height) return false;
+    const int32_t copied = rows == 0 ? height : rows;
     const ScopedKeep keep(kKeepDrawFramebuffer | kKeepReadFramebuffer | kKeepSwitches);
     glDisable(GL_SCISSOR_TEST);
     GLuint temporary[2] = {0, 0};
@@ -150,8 +153,8 @@ bool RenderTarget::CopyTo(const RenderTarget& destination) const {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, temporary[1]);
         glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, destination.textures[i], 0);
         glDrawBuffer(GL_COLOR_ATTACHMENT0);
-        PassCostCopy(width, height);
-        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        PassCostCopy(width, copied);
+        glBlitFramebuffer(0, 0, width, copied, 0, 0, width, copied, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         PassCounter += 1;
     }
     glDeleteFramebuffers(2, temporary);

@@ -33,7 +33,10 @@ struct RenderTarget {
     void Release();
     // Copies every attachment texel for texel into the same attachment of a
     // target of the same shape; raises PassCounter once per attachment.
-    bool CopyTo(const RenderTarget& destination) const;
+    // With rows, only texel rows 0 .. rows - 1, into a target of the same
+    // width and attachment count that has at least as many rows (a stack of
+    // bands growing or shrinking keeps the bands both sizes have).
+    bool CopyTo(const RenderTarget& destination, int32_t rows = 0) const;
     // Every attachment back to zero; the caller's bindings stay.
     void Clear() const;
     bool Exists() const { return framebuffer != 0; }

@@ -42,10 +42,10 @@ void CopyBeautyHistory(const FaceSlotTargets& from, FaceSlotTargets& to, bool co
     }
     // Targets are made at a copy's first face. One that has drawn no face has
     // only cleared history to give, as if its targets existed; one that takes
-    // a history in makes its targets now.
+    // a history in makes its targets now, with the lead's atlas rows.
     bool ok = from.Exists();
     if (!ok) to.ReleaseTextures();
-    ok = ok && to.Allocate();
+    ok = ok && to.Allocate(from.rows);
     for (int32_t i = 0; i < 2; ++i) {
         ok = ok && from.denoise[i].CopyTo(to.denoise[i]) && from.skinModel[i].CopyTo(to.skinModel[i]);
         if (coefficients) ok = ok && from.coefficients[i].CopyTo(to.coefficients[i]);

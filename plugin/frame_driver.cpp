@@ -136,7 +136,7 @@ BeautyFrame Velvora::PrepareBeauty(const FrameInput& input, const FaceTracker& f
     faces_.repeatPredicted = faces.PredictedRepeatThisFrame();
     faces_.detectionApplied = faces.DetectionAppliedThisFrame();
     MaybeWriteStatusLine(input, faces);
-    beauty_.KeepTargets(faces_.rows);
+    beauty_.KeepTargets(faces_.rows, faces.KnownSlotsInUse());
 
     // Beauty history restarts with the frame; without a model the update
     // counter waits at zero.

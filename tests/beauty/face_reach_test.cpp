@@ -24,7 +24,7 @@ struct ReachCase {
 
 // Tile texels (tile resolution) where slot 0's face raster is drawn.
 std::vector<bool> DrawnTexels(const FaceSlotTargets& targets) {
-    const std::vector<float> ras0 = ReadTextureRGBA(targets.raster.Texture(0), kTileRes, kTileRes * targets.slots);
+    const std::vector<float> ras0 = ReadTextureRGBA(targets.raster.Texture(0), kTileRes, kTileRes * targets.rows);
     std::vector<bool> drawn(size_t(kTileRes) * kTileRes);
     for (size_t i = 0; i < drawn.size(); ++i) drawn[i] = ras0[4 * i + 2] > 0.f;
     return drawn;

@@ -332,7 +332,6 @@ TEST_F(FaceShape, TurnedHeadIsForeshortenedAndKeepsItsRing) {
     std::printf("turned head: x axis foreshortened to %.2f, face weight %.2f\n", foreshortening, weight);
     ASSERT_LT(foreshortening, 0.9f) << "the head is not turned";
 
-    const int slots = EffectBeauty(effect).Slots();
     for (ParamIndex control : {kCheekThinning, kCheekSmall, kJaw, kEyeEnlarging}) {
         SCOPED_TRACE(kParamTable[control].name);
         plugin_.SetParam(effect, control, 100.f);
@@ -355,7 +354,8 @@ TEST_F(FaceShape, TurnedHeadIsForeshortenedAndKeepsItsRing) {
         // The backward map keeps its orientation everywhere it was drawn:
         // the warp tears and folds nothing.
         const std::vector<float> warp =
-            ReadTextureRGBA(EffectBeauty(effect).Targets().warp.Texture(0), kTileRes, kTileRes * slots);
+            ReadTextureRGBA(EffectBeauty(effect).Targets().warp.Texture(0), kTileRes,
+                            kTileRes * EffectBeauty(effect).Targets().rows);
         auto at = [&](int x, int y) { return &warp[4 * (size_t(y) * kTileRes + x)]; };
         int drawn = 0, folded = 0;
         for (int y = 0; y + 1 < kTileRes; ++y)

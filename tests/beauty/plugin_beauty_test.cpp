@@ -47,8 +47,8 @@ TEST_F(PluginBeauty, WithoutFacesThePictureComesThroughUnchangedAsFaceSlotsChang
 
 // The face-slot targets (about 15 MB of textures a slot) are made by the first
 // frame that may show a face, go again once the search has settled on a
-// picture without faces, come back for a face, and stay with its history
-// when it leaves.
+// picture without faces, come back for a face (the bands of its slot and a
+// spare one), and stay with its history when it leaves.
 TEST_F(PluginBeauty, FaceSlotTargetsFollowTheFirstFace) {
     FloatImage empty, face;
     ASSERT_TRUE(LoadImage(TestDataPath("coffee.png"), empty));
@@ -68,9 +68,11 @@ TEST_F(PluginBeauty, FaceSlotTargetsFollowTheFirstFace) {
         glViewport(0, 0, GLsizei(input.Width), GLsizei(input.Height));
         for (int i = 0; i < frames; ++i) ASSERT_EQ(plugin_.Process(id, &input, host.framebuffer), FF_SUCCESS);
     };
-    // Lower bound of four slots' targets: the 512 x 512 tiles alone ("Ras0",
-    // "Ras1", "WarpT", the two "DenT" and the "RawT" they share).
-    constexpr int64_t kFourSlots = 4 * int64_t(512) * 512 * 8 * 6;
+    // Lower bound of one slot's targets: the 512 x 512 tiles alone ("Ras0",
+    // "Ras1", "WarpT", the two "DenT" and the "RawT" they share). Before any
+    // face read-back the atlases hold every slot; then the face's slot and a
+    // spare one, and once it has left only its own slot's history.
+    constexpr int64_t kOneSlot = int64_t(512) * 512 * 8 * 6, kFourSlots = 4 * kOneSlot;
 
     const int64_t instantiated = GLTextureBytes();
     run(emptyInput, 1);
@@ -81,9 +83,9 @@ TEST_F(PluginBeauty, FaceSlotTargetsFollowTheFirstFace) {
     EXPECT_GE(firstFrame - noFace, kFourSlots) << "no face found, the targets go";
 
     run(faceInput, 10);
-    EXPECT_GE(GLTextureBytes() - noFace, kFourSlots) << "a face brings them back";
+    EXPECT_GE(GLTextureBytes() - noFace, 2 * kOneSlot) << "a face brings them back";
     run(emptyInput, 20);
-    EXPECT_GE(GLTextureBytes() - noFace, kFourSlots) << "the face's history stays after it leaves";
+    EXPECT_GE(GLTextureBytes() - noFace, kOneSlot) << "the face's history stays after it leaves";
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
     Deinstantiate(id);

@@ -4,9 +4,12 @@
 // targets either), and makes them again when its lead goes; the mesh network
 // goes after a stretch without faces and comes back for the next face without
 // changing a pixel against an instance that kept it, and so do the face-slot
-// atlases.
+// atlases; those hold the bands of the slots in use, growing for a further
+// face and shrinking after it left without changing a pixel against an
+// instance whose atlases hold every slot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "face/face_tracker.h"
 #include "gpu/gl.h"
 #include "host/frame_io.h"
+#include "host/picture.h"
 #include "plugin/param_table.h"
 #include "plugin/sharing_state.h"
 #include "tests/face/face_fixture.h"
@@ -49,10 +53,11 @@ protected:
         ASSERT_GT(face_.width, 0);
     }
 
-    FFInstanceID Add() {
+    FFInstanceID Add() { return Add(face_.width, face_.height); }
+    FFInstanceID Add(int width, int height) {
         frames_.push_back(std::make_unique<HostFrame>());
-        EXPECT_TRUE(frames_.back()->Create(face_.width, face_.height));
-        FFInstanceID id = Instantiate(face_.width, face_.height);
+        EXPECT_TRUE(frames_.back()->Create(width, height));
+        FFInstanceID id = Instantiate(width, height);
         copies_.push_back(id);
         return id;
     }
@@ -231,4 +236,51 @@ TEST_F(HeldTargets, ATakeOverAfterTheAtlasesWentKeepsTheLeadsSkinModel) {
     }
     ASSERT_EQ(runs[0].size(), runs[1].size());
     for (size_t i = 0; i < runs[0].size(); ++i) ASSERT_EQ(runs[0][i].rgba, runs[1][i].rgba) << "frame " << 140 + i;
+}
+
+// One face, a second beside it, then the first alone again. The atlases, made
+// for every slot before the first face read-back, shrink at once to the
+// face's slot and a spare one; the second face lands in the spare slot, is
+// drawn at once, and the rows grow for a further one; once it has gone they
+// shrink again, but only after kRowShrinkFrames. Every frame equals that of
+// an instance whose atlases hold every slot throughout.
+TEST_F(HeldTargets, TheAtlasRowsFollowTheSlotsInUseWithoutChangingAPicture) {
+    Picture mirrored = face_;
+    for (int y = 0; y < face_.height; ++y)
+        for (int x = 0; x < face_.width; ++x)
+            std::copy_n(face_.Row(y) + 4 * (face_.width - 1 - x), 4, mirrored.Row(y) + 4 * x);
+    const Picture one = SideBySide(face_, Empty(face_)), two = SideBySide(face_, mirrored);
+    constexpr int kSecondFrom = 30, kSecondUntil = 70, kFrames = 130;
+    auto pictureAt = [&](int frame) {
+        return Camera(frame >= kSecondFrom && frame < kSecondUntil ? two : one, frame);
+    };
+    std::vector<Picture> runs[2];
+    for (int all = 0; all < 2; ++all) {
+        SCOPED_TRACE(all == 1 ? "atlases for every slot" : "atlases for the slots in use");
+        FFInstanceID id = Add(one.width, one.height);
+        if (all == 1) SizeEffectTargetsForAllSlots(id);
+        int shrunkAgain = -1;
+        for (int frame = 0; frame < kFrames; ++frame) {
+            Frame(frame, pictureAt(frame), &runs[all]);
+            const int32_t slots = EffectBeauty(id).Slots(), rows = EffectBeauty(id).Targets().rows;
+            ASSERT_EQ(slots, 4);
+            if (frame == kSecondFrom - 1) {
+                ASSERT_EQ(EffectTracker(id).FaceCount(), 1);
+                EXPECT_EQ(rows, all == 1 ? slots : 2) << "one face in slot 0 and a spare slot";
+            }
+            if (frame == kSecondUntil - 1) {
+                ASSERT_EQ(EffectTracker(id).FaceCount(), 2);
+                EXPECT_EQ(rows, slots) << "two faces and a spare slot";
+            }
+            if (frame >= kSecondUntil && rows == 2 && shrunkAgain < 0) shrunkAgain = frame;
+        }
+        EXPECT_EQ(EffectTracker(id).FaceCount(), 1);
+        if (all == 0) {
+            ASSERT_GE(shrunkAgain, 0) << "the rows shrink after the second face left";
+            EXPECT_GE(shrunkAgain, kSecondUntil + BeautyRenderer::kRowShrinkFrames) << "not before a second";
+        }
+        RemoveAll();
+    }
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    for (size_t i = 0; i < runs[0].size(); ++i) ASSERT_EQ(runs[0][i].rgba, runs[1][i].rgba) << "frame " << i;
 }

@@ -9,7 +9,7 @@
 
 RegionProbe::RegionProbe(const FaceSlotTargets& targets, int slot, const float tile[4]) : slot_(slot) {
     std::copy_n(tile, 4, tile_);
-    ras0_ = ReadTextureRGBA(targets.raster.Texture(0), kTileRes, kTileRes * targets.slots);
+    ras0_ = ReadTextureRGBA(targets.raster.Texture(0), kTileRes, kTileRes * targets.rows);
 }
 
 bool RegionProbe::TilePoint(float x, float y, float& tx, float& ty) const {

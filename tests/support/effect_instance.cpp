@@ -15,6 +15,10 @@ void KeepEffectFaceSlotAtlases(void* instance) {
     TestSeam::KeepFaceSlotAtlases(*static_cast<Velvora*>(static_cast<CFFGLPlugin*>(instance)));
 }
 
+void SizeEffectTargetsForAllSlots(void* instance) {
+    TestSeam::SizeForAllSlots(*static_cast<Velvora*>(static_cast<CFFGLPlugin*>(instance)));
+}
+
 const BeautyRenderer& EffectBeauty(void* instance) {
     return static_cast<const Velvora*>(static_cast<CFFGLPlugin*>(instance))->Beauty();
 }

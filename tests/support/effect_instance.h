@@ -17,6 +17,8 @@ const FaceTracker& EffectTracker(void* instance);
 void KeepEffectMeshNetwork(void* instance);
 // Keeps the instance's face-slot atlases however long no face is seen.
 void KeepEffectFaceSlotAtlases(void* instance);
+// Sizes the instance's face-slot atlases for every slot whatever the faces use.
+void SizeEffectTargetsForAllSlots(void* instance);
 const BeautyRenderer& EffectBeauty(void* instance);
 // Whom the instance follows and how (plugin/sharing_state.h).
 const SharingState& EffectSharing(void* instance);

@@ -31,6 +31,10 @@ struct TestSeam {
     // The instance keeps its face-slot atlases however long no face is
     // seen: the reference an instance that drops and remakes them must match.
     static void KeepFaceSlotAtlases(Velvora& effect) { effect.beauty_.atlasIdleLimit_ = 1 << 30; }
+    // The face-slot atlases hold every slot whatever the faces use, as they
+    // did before they were sized by the slots in use: the reference atlases
+    // that grow and shrink must match.
+    static void SizeForAllSlots(Velvora& effect) { effect.beauty_.allSlotRows_ = true; }
     // With true, passes set up (or drawn) meanwhile take the context's point
     // sprites as too small, so the strip and point paths can be compared.
     static void RefusePoints(bool refuse) { ScreenQuad::pointsRefused_ = refuse; }
