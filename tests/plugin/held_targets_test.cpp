@@ -238,21 +238,26 @@ TEST_F(HeldTargets, ATakeOverAfterTheAtlasesWentKeepsTheLeadsSkinModel) {
     for (size_t i = 0; i < runs[0].size(); ++i) ASSERT_EQ(runs[0][i].rgba, runs[1][i].rgba) << "frame " << 140 + i;
 }
 
-// One face, a second beside it, then the first alone again. The atlases, made
-// for every slot before the first face read-back, shrink at once to the
-// face's slot and a spare one; the second face lands in the spare slot, is
-// drawn at once, and the rows grow for a further one; once it has gone they
-// shrink again, but only after kRowShrinkFrames. Every frame equals that of
-// an instance whose atlases hold every slot throughout.
+// One face, a second beside it, then the first alone again, then the second
+// once more. The atlases, made for every slot before the first face
+// read-back, shrink at once to the face's slot and a spare one; the second
+// face lands in the spare slot, is drawn at once, and the rows grow for a
+// further one; once it has gone they shrink again, but only after
+// kRowShrinkFrames; the second face's return finds its slot's band and skin
+// model row afresh. Every frame equals that of an instance whose atlases
+// hold every slot throughout.
 TEST_F(HeldTargets, TheAtlasRowsFollowTheSlotsInUseWithoutChangingAPicture) {
     Picture mirrored = face_;
     for (int y = 0; y < face_.height; ++y)
         for (int x = 0; x < face_.width; ++x)
             std::copy_n(face_.Row(y) + 4 * (face_.width - 1 - x), 4, mirrored.Row(y) + 4 * x);
     const Picture one = SideBySide(face_, Empty(face_)), two = SideBySide(face_, mirrored);
-    constexpr int kSecondFrom = 30, kSecondUntil = 70, kFrames = 130;
+    // The second face comes, goes, and once the rows have shrunk comes again
+    // into the slot it had: its band and its skin model row start afresh.
+    constexpr int kSecondFrom = 30, kSecondUntil = 70, kSecondAgain = 135, kFrames = 170;
     auto pictureAt = [&](int frame) {
-        return Camera(frame >= kSecondFrom && frame < kSecondUntil ? two : one, frame);
+        const bool second = (frame >= kSecondFrom && frame < kSecondUntil) || frame >= kSecondAgain;
+        return Camera(second ? two : one, frame);
     };
     std::vector<Picture> runs[2];
     for (int all = 0; all < 2; ++all) {
@@ -272,9 +277,10 @@ TEST_F(HeldTargets, TheAtlasRowsFollowTheSlotsInUseWithoutChangingAPicture) {
                 ASSERT_EQ(EffectTracker(id).FaceCount(), 2);
                 EXPECT_EQ(rows, slots) << "two faces and a spare slot";
             }
-            if (frame >= kSecondUntil && rows == 2 && shrunkAgain < 0) shrunkAgain = frame;
+            if (frame >= kSecondUntil && frame < kSecondAgain && rows == 2 && shrunkAgain < 0) shrunkAgain = frame;
         }
-        EXPECT_EQ(EffectTracker(id).FaceCount(), 1);
+        EXPECT_EQ(EffectTracker(id).FaceCount(), 2);
+        EXPECT_EQ(EffectBeauty(id).Targets().rows, 4) << "grown again for the second face";
         if (all == 0) {
             ASSERT_GE(shrunkAgain, 0) << "the rows shrink after the second face left";
             EXPECT_GE(shrunkAgain, kSecondUntil + BeautyRenderer::kRowShrinkFrames) << "not before a second";
