@@ -1,5 +1,6 @@
 #include "beauty/face_slot_targets.h"
 
+#include <array>
 #include <utility>
 
 #include "gpu/gl.h"
@@ -43,35 +44,36 @@ bool FaceSlotTargets::Resize(int32_t atlasRows) {
     return true;
 }
 
-bool FaceSlotTargets::CopyBands(const FaceSlotTargets& from, const FaceSlotTargets& to, int32_t bands) {
+std::array<FaceSlotTargets::AtlasBand, FaceSlotTargets::kAtlasCount> FaceSlotTargets::Atlases() {
+    // "RawT" belongs to denoise[0] and is borrowed by denoise[1], which
+    // therefore goes first.
+    return {{{&raster, kTileRes},
+             {&warp, kTileRes},
+             {&denoise[1], kTileRes},
+             {&denoise[0], kTileRes},
+             {&statistics, kStatisticsRes},
+             {&filterWork[0], kFilterRes},
+             {&filterWork[1], kFilterRes},
+             {&coefficients[0], kFilterRes},
+             {&coefficients[1], kFilterRes},
+             {&reference[0], kReferenceRes},
+             {&reference[1], kReferenceRes},
+             {&reachCells, kReachRes},
+             {&reach, kReachRes}}};
+}
+
+bool FaceSlotTargets::CopyBands(FaceSlotTargets& from, FaceSlotTargets& to, int32_t bands) {
     // Histories among them; bands only the larger set has start at zero, as
     // the bands of slots no face has used yet always are.
-    bool ok = from.raster.CopyTo(to.raster, kTileRes * bands) && from.warp.CopyTo(to.warp, kTileRes * bands) &&
-              from.denoise[0].CopyTo(to.denoise[0], kTileRes * bands) &&
-              from.denoise[1].CopyTo(to.denoise[1], kTileRes * bands) &&
-              from.statistics.CopyTo(to.statistics, kStatisticsRes * bands) &&
-              from.reachCells.CopyTo(to.reachCells, kReachRes * bands) &&
-              from.reach.CopyTo(to.reach, kReachRes * bands);
-    for (int32_t i = 0; i < 2; ++i)
-        ok = ok && from.filterWork[i].CopyTo(to.filterWork[i], kFilterRes * bands) &&
-             from.coefficients[i].CopyTo(to.coefficients[i], kFilterRes * bands) &&
-             from.reference[i].CopyTo(to.reference[i], kReferenceRes * bands);
-    return ok;
+    const auto source = from.Atlases(), destination = to.Atlases();
+    for (size_t i = 0; i < source.size(); ++i)
+        if (!source[i].target->CopyTo(*destination[i].target, source[i].res * bands)) return false;
+    return true;
 }
 
 void FaceSlotTargets::TakeAtlasesFrom(FaceSlotTargets& other) {
-    raster = std::move(other.raster);
-    warp = std::move(other.warp);
-    denoise[0] = std::move(other.denoise[0]);
-    denoise[1] = std::move(other.denoise[1]);
-    statistics = std::move(other.statistics);
-    for (int32_t i = 0; i < 2; ++i) {
-        filterWork[i] = std::move(other.filterWork[i]);
-        coefficients[i] = std::move(other.coefficients[i]);
-        reference[i] = std::move(other.reference[i]);
-    }
-    reachCells = std::move(other.reachCells);
-    reach = std::move(other.reach);
+    const auto own = Atlases(), taken = other.Atlases();
+    for (size_t i = 0; i < own.size(); ++i) *own[i].target = std::move(*taken[i].target);
     depth = other.depth;
     rows = other.rows;
     other.depth = 0;
@@ -126,16 +128,7 @@ void FaceSlotTargets::Release() {
 }
 
 void FaceSlotTargets::DropAtlases() {
-    raster.Release();
-    warp.Release();
-    denoise[1].Release();  // before the target whose "RawT" it uses
-    denoise[0].Release();
-    statistics.Release();
-    for (RenderTarget& t : filterWork) t.Release();
-    for (RenderTarget& t : coefficients) t.Release();
-    for (RenderTarget& t : reference) t.Release();
-    reachCells.Release();
-    reach.Release();
+    for (const AtlasBand& atlas : Atlases()) atlas.target->Release();
     if (depth != 0) glDeleteRenderbuffers(1, &depth);
     depth = 0;
     rows = 0;

@@ -8,6 +8,8 @@
 // sees a face holds none of them; the atlases then hold the bands of the
 // slots in use (rows), growing and shrinking with them.
 #pragma once
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "beauty/face_presence_query.h"
@@ -98,7 +100,16 @@ struct FaceSlotTargets {
 private:
     bool CreateAtlases(int32_t atlasRows);
     bool Resize(int32_t atlasRows);
-    static bool CopyBands(const FaceSlotTargets& from, const FaceSlotTargets& to, int32_t bands);
+    // Every atlas with the texel rows of one slot's band, in the order they
+    // are released; the one list the drop, the band copy and the take-over
+    // walk.
+    struct AtlasBand {
+        RenderTarget* target;
+        int32_t res;
+    };
+    static constexpr size_t kAtlasCount = 13;
+    std::array<AtlasBand, kAtlasCount> Atlases();
+    static bool CopyBands(FaceSlotTargets& from, FaceSlotTargets& to, int32_t bands);
     void TakeAtlasesFrom(FaceSlotTargets& other);
     // The skin model pair and the watch on faces, every history afresh.
     bool CreateSkinModel();

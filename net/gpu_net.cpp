@@ -55,7 +55,7 @@ bool GpuNet::Create(const LayerRecord* layers, int32_t layerCount, const uint8_t
     batch_ = batch;
     atlasRows_ = atlasRows;
 
-    bool ok = quad_.Create() && input_.Create(inputWidth, inputHeight * batch, GL_RGBA32F, false, 1);
+    bool ok = quad_.Create();
     if (ok) {
         const WeightAtlasSource source{blob, atlasRows};
         atlas_ = AcquireShared(blob, CreateWeightAtlas, &source);
@@ -106,7 +106,7 @@ void GpuNet::DropTargets() {
 bool GpuNet::MakeTargetsAgain() {
     if (!ready_) return false;
     if (HoldsTargets()) return true;
-    if (input_.Create(inputWidth_, inputHeight_ * batch_, GL_RGBA32F, false, 1) && MakeTargets()) return true;
+    if (MakeTargets()) return true;
     DropTargets();
     return false;
 }
@@ -130,6 +130,7 @@ void GpuNet::Release() {
 }
 
 bool GpuNet::MakeTargets() {
+    if (!input_.Create(inputWidth_, inputHeight_ * batch_, GL_RGBA32F, false, 1)) return false;
     struct Use {
         int32_t layer, first, last, width, height;  // written at step first, last read at step last
         bool temp;

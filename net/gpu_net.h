@@ -80,8 +80,8 @@ private:
     void DrawPass(const ShaderProgram& program, const LayerRecord& layer, const std::vector<float>& depthwise,
                   const uint32_t* units, int unitCount, const RenderTarget& source, const RenderTarget& target,
                   bool result, int32_t width, int32_t rows) const;
-    // Chooses the target of every layer's output and temporary and makes the
-    // targets; false when one cannot be made.
+    // Makes the input and chooses the target of every layer's output and
+    // temporary and makes the targets; false when one cannot be made.
     bool MakeTargets();
     const RenderTarget& Temp(int32_t layer) const;
 
